@@ -1,0 +1,24 @@
+# The two set-up commands: `make run` and `make test`. Everything else is a step they share.
+SHELL := /bin/bash
+OUT   ?= out
+
+.PHONY: run test deps bundle native clean
+
+deps:
+	@scripts/install-deps.sh
+
+# The interface bundle goes to build/, which the host embeds, so it is built first.
+bundle: deps
+	@scripts/build-bundle.sh
+
+native: bundle
+	@scripts/build-native.sh $(OUT)
+
+run: native
+	@scripts/run.sh $(OUT)
+
+test: native
+	@scripts/test-all.sh $(OUT)
+
+clean:
+	rm -rf $(OUT) build
