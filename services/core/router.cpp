@@ -1,0 +1,127 @@
+#include "core/router.hpp"
+
+#include <iostream>
+
+namespace talvo {
+
+RequestContext::RequestContext(const Request& request, std::map<std::string, std::string> params,
+                               std::optional<Principal> principal)
+    : request_(request), params_(std::move(params)), principal_(std::move(principal)) {}
+
+const std::string& RequestContext::param(const std::string& name) const {
+  static const std::string empty;
+  auto it = params_.find(name);
+  return it == params_.end() ? empty : it->second;
+}
+
+const Principal& RequestContext::principal() const {
+  if (!principal_) throw_unauthorized();
+  return *principal_;
+}
+
+const nlohmann::json& RequestContext::json() const {
+  if (!body_) {
+    auto parsed = nlohmann::json::parse(request_.body, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) throw_invalid_request("The request body is not valid JSON.");
+    if (!parsed.is_object()) throw_invalid_request("The request body must be a JSON object.");
+    body_ = std::move(parsed);
+  }
+  return *body_;
+}
+
+std::optional<std::string> RequestContext::query(const std::string& name) const {
+  auto it = request_.query.find(name);
+  if (it == request_.query.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> split_path(std::string_view path) {
+  std::vector<std::string> segments;
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) {
+      segments.emplace_back(path.substr(start));
+      break;
+    }
+    segments.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return segments;
+}
+
+Router::Scope& Router::Scope::add(std::string method, std::string_view pattern, Access access, Handler handler,
+                                  std::size_t body_limit) {
+  router_.add(std::move(method), prefix_ + std::string(pattern), access, std::move(handler), body_limit);
+  return *this;
+}
+
+void Router::add(std::string method, std::string_view pattern, Access access, Handler handler,
+                 std::size_t body_limit) {
+  routes_.push_back(Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler)});
+}
+
+const Router::Route* Router::match(std::string_view method, std::string_view path,
+                                   std::map<std::string, std::string>* params, bool* path_known) const {
+  const std::vector<std::string> segments = split_path(path);
+  for (const Route& route : routes_) {
+    if (route.segments.size() != segments.size()) continue;
+    std::map<std::string, std::string> found;
+    bool ok = true;
+    for (std::size_t i = 0; i < segments.size() && ok; ++i) {
+      const std::string& want = route.segments[i];
+      if (want.size() > 2 && want.front() == '{' && want.back() == '}') {
+        if (segments[i].empty()) ok = false;
+        else found.emplace(want.substr(1, want.size() - 2), segments[i]);
+      } else {
+        ok = want == segments[i];
+      }
+    }
+    if (!ok) continue;
+    if (path_known) *path_known = true;
+    if (route.method != method) continue;
+    if (params) *params = std::move(found);
+    return &route;
+  }
+  return nullptr;
+}
+
+std::size_t Router::body_limit(std::string_view method, std::string_view path) const {
+  const Route* route = match(method, path, nullptr, nullptr);
+  return route ? route->body_limit : kDefaultBodyLimit;
+}
+
+Response Router::dispatch(const Request& request) const {
+  std::map<std::string, std::string> params;
+  bool path_known = false;
+  const Route* route = match(request.method, request.path, &params, &path_known);
+  if (!route) {
+    return path_known ? Response::error(405, "method-not-allowed", "This method is not allowed here.")
+                      : Response::error(404, "not-found", "No such endpoint.");
+  }
+  try {
+    std::optional<Principal> principal;
+    if (route->access != Access::Public) {
+      const std::string_view token = request.bearer_token();
+      if (token.empty() || !verifier_) throw_unauthorized();
+      principal = verifier_->verify(token);
+      if (!principal) throw_unauthorized("The bearer token is invalid or has expired.");
+      if (route->access == Access::User && principal->signup_only) {
+        throw_unauthorized("This token only allows creating an account.");
+      }
+    }
+    RequestContext context(request, std::move(params), std::move(principal));
+    return route->handler(context);
+  } catch (const ApiError& error) {
+    return error.to_response();
+  } catch (const nlohmann::json::exception&) {
+    // Reading a field with the wrong type.
+    return Response::error(400, "invalid-request", "A field of the request has the wrong type.");
+  } catch (const std::exception& error) {
+    std::cerr << "internal error on " << request.method << ' ' << request.path << ": " << error.what() << '\n';
+    return Response::error(500, "internal-error", "An internal error occurred.");
+  }
+}
+
+}  // namespace talvo

@@ -1,0 +1,114 @@
+#pragma once
+// Route table shared by every service module: plain functions from a request context to a
+// response, with authentication and error mapping done once here.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/http.hpp"
+
+namespace talvo {
+
+// Who may call a route.
+enum class Access {
+  Public,      // no token (token grants, code requests, published versions, signed content)
+  User,        // a session token of an existing account
+  SignupGrant  // a sign-up SMS grant or a session token; the handler tells them apart
+};
+
+// The caller behind a bearer token.
+struct Principal {
+  std::string user_id;        // empty for a sign-up grant
+  std::string mobile_number;  // the verified number
+  bool signup_only = false;
+};
+
+// Resolves bearer tokens; implemented by the authentication module.
+class TokenVerifier {
+ public:
+  virtual ~TokenVerifier() = default;
+  [[nodiscard]] virtual std::optional<Principal> verify(std::string_view bearer_token) const = 0;
+};
+
+class RequestContext {
+ public:
+  RequestContext(const Request& request, std::map<std::string, std::string> params,
+                 std::optional<Principal> principal);
+
+  [[nodiscard]] const Request& request() const { return request_; }
+  // A `{name}` segment of the route pattern (percent-decoded).
+  [[nodiscard]] const std::string& param(const std::string& name) const;
+  // The signed-in caller; only meaningful on User and SignupGrant routes.
+  [[nodiscard]] const Principal& principal() const;
+  [[nodiscard]] const std::string& user_id() const { return principal().user_id; }
+
+  // The body as a JSON object; malformed JSON or another JSON type answers 400 invalid-request.
+  [[nodiscard]] const nlohmann::json& json() const;
+  // A query parameter, when present.
+  [[nodiscard]] std::optional<std::string> query(const std::string& name) const;
+
+ private:
+  const Request& request_;
+  std::map<std::string, std::string> params_;
+  std::optional<Principal> principal_;
+  mutable std::optional<nlohmann::json> body_;
+};
+
+using Handler = std::function<Response(RequestContext&)>;
+
+inline constexpr std::size_t kDefaultBodyLimit = 1 << 20;  // JSON bodies
+
+class Router {
+ public:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;  // literal, or "{name}"
+    Access access;
+    std::size_t body_limit;
+    Handler handler;
+  };
+
+  // Adds routes under one path prefix, e.g. router.under("/auth").add(...).
+  class Scope {
+   public:
+    Scope(Router& router, std::string prefix) : router_(router), prefix_(std::move(prefix)) {}
+    Scope& add(std::string method, std::string_view pattern, Access access, Handler handler,
+               std::size_t body_limit = kDefaultBodyLimit);
+
+   private:
+    Router& router_;
+    std::string prefix_;
+  };
+
+  [[nodiscard]] Scope under(std::string prefix) { return Scope(*this, std::move(prefix)); }
+  void add(std::string method, std::string_view pattern, Access access, Handler handler,
+           std::size_t body_limit = kDefaultBodyLimit);
+
+  void set_verifier(const TokenVerifier* verifier) { verifier_ = verifier; }
+
+  // The largest body accepted for this method and path (the network layer answers 413 above it).
+  [[nodiscard]] std::size_t body_limit(std::string_view method, std::string_view path) const;
+
+  // Never throws: unknown routes answer 404, a known path with another method 405, failures
+  // of handlers their ApiError (or 400 for JSON type errors, 500 for anything else).
+  [[nodiscard]] Response dispatch(const Request& request) const;
+
+ private:
+  const Route* match(std::string_view method, std::string_view path, std::map<std::string, std::string>* params,
+                     bool* path_known) const;
+
+  std::vector<Route> routes_;
+  const TokenVerifier* verifier_ = nullptr;
+};
+
+// Splits a path into its segments ("/a/b/" → {"a", "b", ""}); the leading slash is dropped.
+std::vector<std::string> split_path(std::string_view path);
+
+}  // namespace talvo

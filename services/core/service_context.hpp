@@ -1,0 +1,30 @@
+#pragma once
+// What every service module is given when it registers its routes.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/clock.hpp"
+#include "core/events.hpp"
+#include "store/store.hpp"
+
+namespace talvo {
+
+struct Config {
+  std::uint16_t port = 8600;             // 0 picks a free port
+  std::filesystem::path data_dir;        // database and stored contents
+  std::filesystem::path sms_outbox;      // one JSON line per texted code
+  std::string latest_version = "2.6.5";
+  std::string required_version = "2.6.5";
+  bool seed_demo = false;
+  std::string public_base_url;           // e.g. "http://127.0.0.1:8600", known once bound
+};
+
+struct ServiceContext {
+  const Config& config;
+  Store& store;
+  EventPublisher& events;
+  Clock& clock;
+};
+
+}  // namespace talvo

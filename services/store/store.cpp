@@ -1,0 +1,178 @@
+#include "store/store.hpp"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace talvo {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+  throw StoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+
+}  // namespace
+
+void Store::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+Store::Store(const std::filesystem::path& file) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) fail(raw, "cannot open " + file.string());
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, 5000);
+  // WAL with synchronous=NORMAL: a committed transaction is in the WAL file before the answer
+  // goes out, so it survives the process being killed (only an OS crash can lose the tail).
+  exec("PRAGMA journal_mode=WAL");
+  exec("PRAGMA synchronous=NORMAL");
+  exec("PRAGMA foreign_keys=ON");
+  exec("CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");
+}
+
+Store::~Store() {
+  for (auto& [sql, handles] : idle_) {
+    for (sqlite3_stmt* handle : handles) sqlite3_finalize(handle);
+  }
+}
+
+Statement Store::prepare(std::string_view sql) {
+  std::string key(sql);
+  if (auto it = idle_.find(key); it != idle_.end() && !it->second.empty()) {
+    sqlite3_stmt* handle = it->second.back();
+    it->second.pop_back();
+    return Statement(*this, std::move(key), handle);
+  }
+  sqlite3_stmt* handle = nullptr;
+  if (sqlite3_prepare_v3(db_.get(), key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &handle,
+                         nullptr) != SQLITE_OK) {
+    fail(db_.get(), "prepare failed");
+  }
+  return Statement(*this, std::move(key), handle);
+}
+
+void Store::give_back(std::string sql, sqlite3_stmt* handle) noexcept {
+  sqlite3_reset(handle);
+  sqlite3_clear_bindings(handle);
+  try {
+    idle_[std::move(sql)].push_back(handle);
+  } catch (...) {
+    sqlite3_finalize(handle);
+  }
+}
+
+void Store::exec(std::string_view sql) {
+  std::string text(sql);
+  char* message = nullptr;
+  if (sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string what = message ? message : "unknown error";
+    sqlite3_free(message);
+    throw StoreError("exec failed: " + what);
+  }
+}
+
+void Store::migrate(std::string_view module, const std::vector<std::string_view>& steps) {
+  std::int64_t version = 0;
+  {
+    Statement read = prepare("SELECT version FROM schema_versions WHERE module = ?1");
+    read.bind(1, module);
+    if (read.step()) version = read.integer(0);
+  }
+  for (auto index = static_cast<std::size_t>(version); index < steps.size(); ++index) {
+    transaction([&] {
+      exec(steps[index]);
+      Statement write = prepare(
+          "INSERT INTO schema_versions (module, version) VALUES (?1, ?2) "
+          "ON CONFLICT(module) DO UPDATE SET version = excluded.version");
+      write.bind(1, module).bind(2, static_cast<std::int64_t>(index + 1)).run();
+    });
+  }
+}
+
+void Store::begin() { exec("BEGIN IMMEDIATE"); }
+void Store::commit() { exec("COMMIT"); }
+void Store::rollback() noexcept {
+  if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::int64_t Store::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+int Store::changes() const { return sqlite3_changes(db_.get()); }
+
+Statement::Statement(Store& store, std::string sql, sqlite3_stmt* handle)
+    : store_(&store), sql_(std::move(sql)), handle_(handle) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : store_(other.store_), sql_(std::move(other.sql_)), handle_(other.handle_) {
+  other.handle_ = nullptr;
+}
+
+Statement::~Statement() {
+  if (handle_) store_->give_back(std::move(sql_), handle_);
+}
+
+namespace {
+void check_bind(sqlite3_stmt* handle, int rc) {
+  if (rc != SQLITE_OK) fail(sqlite3_db_handle(handle), "bind failed");
+}
+}  // namespace
+
+Statement& Statement::bind(int index, std::string_view text) {
+  check_bind(handle_, sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return *this;
+}
+Statement& Statement::bind(int index, std::int64_t value) {
+  check_bind(handle_, sqlite3_bind_int64(handle_, index, value));
+  return *this;
+}
+Statement& Statement::bind(int index, double value) {
+  check_bind(handle_, sqlite3_bind_double(handle_, index, value));
+  return *this;
+}
+Statement& Statement::bind(int index, std::nullptr_t) {
+  check_bind(handle_, sqlite3_bind_null(handle_, index));
+  return *this;
+}
+Statement& Statement::bind(int index, const std::optional<std::string>& text) {
+  return text ? bind(index, std::string_view(*text)) : bind(index, nullptr);
+}
+Statement& Statement::bind_blob(int index, std::string_view bytes) {
+  check_bind(handle_, sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+  return *this;
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(handle_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail(sqlite3_db_handle(handle_), "step failed");
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
+
+std::string Statement::text(int column) const {
+  const auto* data = sqlite3_column_text(handle_, column);
+  const int size = sqlite3_column_bytes(handle_, column);
+  return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+}
+
+std::optional<std::string> Statement::optional_text(int column) const {
+  if (is_null(column)) return std::nullopt;
+  return text(column);
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(handle_, column); }
+double Statement::real(int column) const { return sqlite3_column_double(handle_, column); }
+
+std::string Statement::blob(int column) const {
+  const void* data = sqlite3_column_blob(handle_, column);
+  const int size = sqlite3_column_bytes(handle_, column);
+  return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+}
+
+}  // namespace talvo
