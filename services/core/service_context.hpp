@@ -6,6 +6,7 @@
 
 #include "core/clock.hpp"
 #include "core/events.hpp"
+#include "core/scheduler.hpp"
 #include "store/store.hpp"
 
 namespace talvo {
@@ -25,6 +26,7 @@ struct ServiceContext {
   Store& store;
   EventPublisher& events;
   Clock& clock;
+  Scheduler& scheduler;
 };
 
 }  // namespace talvo
