@@ -1,0 +1,4 @@
+// Placeholder until the identity screens land.
+export default function SignInPage() {
+  return <div data-testid="SignInPage" />;
+}

@@ -1,0 +1,49 @@
+import { readFileSync } from 'node:fs';
+import { isAbsolute, resolve } from 'node:path';
+import { parseEnv } from 'node:util';
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+import { SETTING_KEYS } from './core/settings/keys';
+
+const clientDir = import.meta.dirname;
+
+// The settings profile is a file in settings/ named by TALVO_SETTINGS (default "local"), or a path to
+// one. The build reflects that file exactly: keys it does not set are absent even when the shell that
+// runs the build happens to export a variable of the same name.
+function loadSettingsProfile(): void {
+  const profile = process.env.TALVO_SETTINGS ?? 'local';
+  const file = profile.includes('/') || isAbsolute(profile)
+    ? resolve(profile)
+    : resolve(clientDir, 'settings', `${profile}.env`);
+  const values = parseEnv(readFileSync(file, 'utf8'));
+  for (const key of SETTING_KEYS) {
+    const value = values[key];
+    if (value === undefined) delete process.env[key];
+    else process.env[key] = value;
+  }
+}
+
+loadSettingsProfile();
+
+export default defineConfig({
+  root: clientDir,
+  base: '/',
+  envDir: false,
+  envPrefix: [...SETTING_KEYS],
+  publicDir: resolve(clientDir, '../assets'),
+  plugins: [react()],
+  server: { host: '127.0.0.1', port: 4003, strictPort: true },
+  build: {
+    outDir: process.env.TALVO_BUNDLE_OUT ? resolve(process.env.TALVO_BUNDLE_OUT) : resolve(clientDir, '../build'),
+    emptyOutDir: true,
+    target: 'es2022',
+    reportCompressedSize: false,
+    chunkSizeWarningLimit: 1024,
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'e2e/**'],
+    restoreMocks: true,
+  },
+});
