@@ -3,7 +3,7 @@ import { isAbsolute, resolve } from 'node:path';
 import { parseEnv } from 'node:util';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
-import { SETTING_KEYS } from './core/settings/keys';
+import { SETTING_KEYS } from './core/settings/keys.ts';
 
 const clientDir = import.meta.dirname;
 

@@ -1,11 +1,45 @@
+import '@mantine/core/styles.css';
+import '@mantine/notifications/styles.css';
+import { MantineProvider } from '@mantine/core';
+import { Notifications } from '@mantine/notifications';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router-dom';
+import { startTelemetry } from '../../notifications/telemetry/telemetry';
+import { queryClient } from '../state/queryClient';
+import '../state/store/appStore';
+import { App } from './App';
+import { ErrorBoundary } from './ErrorBoundary';
+import { installShellInterceptors } from './shellServices';
+import { theme } from './theme';
+
+startTelemetry();
+
+// Installed before the first render so that no request of any screen goes out without them.
+installShellInterceptors();
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <p>TALVO</p>
+      <QueryClientProvider client={queryClient}>
+        <MantineProvider theme={theme}>
+          <Notifications position="top-right" />
+          <BrowserRouter>
+            <ErrorBoundary>
+              <App />
+            </ErrorBoundary>
+          </BrowserRouter>
+        </MantineProvider>
+      </QueryClientProvider>
     </StrictMode>,
   );
+}
+
+// A service worker left by an earlier page version would serve stale files.
+if ('serviceWorker' in navigator) {
+  void navigator.serviceWorker.getRegistrations().then((registrations) => {
+    for (const registration of registrations) void registration.unregister();
+  }).catch(() => undefined);
 }

@@ -1,0 +1,147 @@
+// The desktop facilities the interface uses, with the plain-browser behaviour where the host is absent.
+import { hostBridge, type DialogFilter, type HostEvents, type TalvoHost } from './bridge';
+
+export type { CloseRequestedEvent, DialogFilter } from './bridge';
+
+/** True inside the desktop host (its bridge object exists). */
+export function inDesktopShell(): boolean {
+  return hostBridge() !== undefined;
+}
+
+function requireHost(what: string): TalvoHost {
+  const host = hostBridge();
+  if (!host) throw new Error(`${what} is only available in the desktop application`);
+  return host;
+}
+
+/** Host rejections are plain texts; give callers an Error either way. */
+function asError(reason: unknown): Error {
+  return reason instanceof Error ? reason : new Error(String(reason));
+}
+
+/** Runs a host command. Outside the desktop shell there are none. */
+export async function invokeHostCommand(command: string, args?: Record<string, unknown>): Promise<unknown> {
+  const host = requireHost(`command ${command}`);
+  try {
+    return await host.invoke(command, args);
+  } catch (reason) {
+    throw asError(reason);
+  }
+}
+
+/** Subscribes to a host event; outside the desktop shell nothing is ever delivered. */
+export function listenToHost<E extends keyof HostEvents>(event: E, callback: (payload: HostEvents[E]) => unknown): () => void {
+  const host = hostBridge();
+  if (!host) return () => undefined;
+  return host.listen(event, callback);
+}
+
+/** Opens a web address or folder with the system (desktop) or in a new browser window. */
+export async function openExternal(target: string): Promise<void> {
+  const host = hostBridge();
+  if (host) {
+    await host.shell.openWithSystem(target).catch((reason: unknown) => {
+      throw asError(reason);
+    });
+    return;
+  }
+  window.open(target, '_blank', 'noopener,noreferrer');
+}
+
+export async function writeClipboardText(text: string): Promise<void> {
+  const host = hostBridge();
+  if (host) await host.shell.writeClipboardText(text);
+  else await navigator.clipboard.writeText(text);
+}
+
+/** Asks for permission to show desktop notifications unless it is already granted. */
+export async function ensureNotificationPermission(): Promise<boolean> {
+  const host = hostBridge();
+  if (host) {
+    if (await host.shell.isNotificationPermissionGranted()) return true;
+    return (await host.shell.requestNotificationPermission()) === 'granted';
+  }
+  if (typeof Notification === 'undefined') return false;
+  if (Notification.permission === 'granted') return true;
+  return (await Notification.requestPermission()) === 'granted';
+}
+
+export async function sendDesktopNotification(title: string, body?: string): Promise<void> {
+  const host = hostBridge();
+  if (host) {
+    await host.shell.sendNotification(body === undefined ? { title } : { title, body });
+    return;
+  }
+  if (typeof Notification !== 'undefined' && Notification.permission === 'granted') new Notification(title, { body });
+}
+
+/** The host's operating-system name ("Linux", "Windows_NT", "Darwin"); null in a browser. */
+export async function hostOsType(): Promise<string | null> {
+  const host = hostBridge();
+  return host ? host.shell.osType() : null;
+}
+
+export async function closeHostWindow(): Promise<void> {
+  await requireHost('closing the window').shell.closeWindow();
+}
+
+export interface PickFilesOptions {
+  multiple?: boolean;
+  /** The desktop open dialog's filter. */
+  filters?: DialogFilter[];
+  /** The browser file input's accept list, e.g. "image/png, image/jpeg". */
+  accept?: string;
+  defaultPath?: string;
+}
+
+function fileName(path: string): string {
+  return path.slice(path.lastIndexOf('/') + 1);
+}
+
+/** Reads a local file through the host's local-file URL (inside the host's file-system scope). */
+export async function readLocalFile(path: string): Promise<File> {
+  const host = requireHost('reading local files');
+  const response = await fetch(host.shell.localFileUrl(path));
+  if (!response.ok) throw new Error(`Could not read ${fileName(path)} (${response.status})`);
+  const blob = await response.blob();
+  return new File([blob], fileName(path), { type: blob.type });
+}
+
+function pickWithInput(options: PickFilesOptions): Promise<File[]> {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.hidden = true;
+    input.multiple = options.multiple ?? false;
+    if (options.accept) input.accept = options.accept;
+    input.addEventListener('change', () => {
+      resolve(Array.from(input.files ?? []));
+      input.remove();
+    });
+    input.addEventListener('cancel', () => {
+      resolve([]);
+      input.remove();
+    });
+    document.body.append(input);
+    input.click();
+  });
+}
+
+/** Lets the user choose files: the native open dialog in the desktop shell, a file input elsewhere. */
+export async function pickFiles(options: PickFilesOptions = {}): Promise<File[]> {
+  const host = hostBridge();
+  if (!host) return pickWithInput(options);
+  const chosen = await host.shell.openDialog({
+    defaultPath: options.defaultPath ?? '.',
+    multiple: options.multiple ?? false,
+    ...(options.filters ? { filters: options.filters } : {}),
+  });
+  if (chosen === null) return [];
+  const paths = Array.isArray(chosen) ? chosen : [chosen];
+  return Promise.all(paths.map(readLocalFile));
+}
+
+/** The shell facilities that only exist on the desktop (dialogs and known folders). */
+export function desktopShell() {
+  return requireHost('the desktop shell').shell;
+}

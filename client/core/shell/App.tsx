@@ -1,0 +1,47 @@
+import { Box } from '@mantine/core';
+import { useLocation } from 'react-router-dom';
+import { RealtimeEventWiring } from '../../workspaces/realtime/RealtimeEventWiring';
+import { AppRoutes } from './AppRoutes';
+import { DragStrip } from './DragStrip';
+import { GlobalLoadingOverlay } from './GlobalLoadingOverlay';
+import { BottomNavigationBar, SideNavigationBar } from './NavigationBar';
+import { IDENTITY_PATHS } from './navigationItems';
+import { useSession } from './session';
+import { signOut } from './shellServices';
+import { useFocusAndConnectivity } from './useFocusAndConnectivity';
+import { useLayoutMode } from './useLayoutMode';
+import { usePresence } from './usePresence';
+import { useReceivedInvitationsAfterSignIn } from './useReceivedInvitationsAfterSignIn';
+import { useSignOutByOtherWindow } from './useSignOutByOtherWindow';
+import { useStartUp } from './useStartUp';
+import { VersionGate } from './VersionGate';
+
+/** The root component: lifecycle, layout, routes and the page-wide pieces. */
+export function App() {
+  const layout = useLayoutMode();
+  const signedIn = useSession((s) => s.signedIn);
+  const { pathname } = useLocation();
+
+  useStartUp();
+  usePresence(layout);
+  useFocusAndConnectivity();
+  useSignOutByOtherWindow();
+  useReceivedInvitationsAfterSignIn();
+
+  const showNavigation = signedIn && !IDENTITY_PATHS.includes(pathname);
+  return (
+    <Box style={{ display: 'flex', flexDirection: 'column', height: '100vh' }}>
+      <DragStrip />
+      <Box style={{ display: 'flex', flex: 1, minHeight: 0 }}>
+        {showNavigation && layout === 'wide' && <SideNavigationBar />}
+        <Box component="main" style={{ flex: 1, minWidth: 0, overflow: 'auto' }}>
+          <AppRoutes layout={layout} />
+        </Box>
+      </Box>
+      {showNavigation && layout === 'narrow' && <BottomNavigationBar />}
+      <VersionGate />
+      <GlobalLoadingOverlay />
+      <RealtimeEventWiring signedIn={signedIn} signOut={signOut} />
+    </Box>
+  );
+}

@@ -1,0 +1,20 @@
+import { Center, Stack, Text, Title } from '@mantine/core';
+
+/** A page header over an empty state. */
+export function EmptyPage({ title, heading, text }: { title: string; heading: string; text: string }) {
+  return (
+    <Stack h="100%" gap={0}>
+      <Title order={2} p="lg" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }}>
+        {title}
+      </Title>
+      <Center style={{ flex: 1 }} p="xl">
+        <Stack align="center" gap="xs" maw={420}>
+          <Title order={3}>{heading}</Title>
+          <Text c="dimmed" ta="center">
+            {text}
+          </Text>
+        </Stack>
+      </Center>
+    </Stack>
+  );
+}

@@ -1,0 +1,53 @@
+// The application's single instances of the shell's flows, wired to the real services.
+import { authService } from '../../identity/api/authService';
+import { prefetchMyUserProfile } from '../../identity/api/myUserProfileQuery';
+import { userProfileService } from '../../identity/api/userProfileService';
+import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { realtimeHub } from '../../workspaces/realtime/hubConnection';
+import { installAuthInterceptors } from '../http/authInterceptors';
+import { httpClient } from '../http/httpClient';
+import { prefetchMainData } from '../state/mainDataPrefetch';
+import { queryClient } from '../state/queryClient';
+import { useAppStore } from '../state/store/appStore';
+import { createSessionFlows } from './sessionFlows';
+
+export function setPresence(muted: boolean): Promise<void> {
+  return userProfileService.setPushNotificationStatus(muted);
+}
+
+export const sessionFlows = createSessionFlows({
+  queryClient,
+  hub: realtimeHub,
+  recordUsageEvent,
+  setPresence,
+  prefetchMainData,
+  prefetchMyUserProfile,
+  logout: () => authService.logout(),
+});
+
+/** Awaited by the sign-in screen once the token set is stored. Rejects when the profile step fails. */
+export const completeSignIn = sessionFlows.completeSignIn;
+/** Called by the sign-up screens once the account's tokens are stored. */
+export const completeSignUp = sessionFlows.completeSignUp;
+/** The sign-out sequence; also run by a refused refresh and by the deletion of the own profile. */
+export const signOut = sessionFlows.signOut;
+
+let interceptorsInstalled = false;
+
+export function installShellInterceptors(): void {
+  if (interceptorsInstalled) return;
+  interceptorsInstalled = true;
+  installAuthInterceptors(httpClient, {
+    auth: authService,
+    hub: {
+      isInitialized: () => realtimeHub.initialized,
+      ensureConnection: () => realtimeHub.ensureConnection(),
+    },
+    currentPath: () => window.location.pathname,
+    onRefreshSucceeded: () => {
+      useAppStore.getState().setWebsocketsInitialized(false);
+      void realtimeHub.ensureConnection();
+    },
+    onRefreshFailed: () => void signOut(),
+  });
+}

@@ -1,0 +1,64 @@
+import { useEffect } from 'react';
+import { closeHostWindow, inDesktopShell, listenToHost } from '../host/host';
+import { useAppStore } from '../state/store/appStore';
+import { useSession } from './session';
+import { setPresence } from './shellServices';
+import type { LayoutMode } from './useLayoutMode';
+
+export const IDLE_TIMEOUT_MS = 10_000;
+const INPUT_EVENTS = ['pointerdown', 'pointermove', 'keydown', 'wheel', 'touchstart'] as const;
+
+function report(muted: boolean): Promise<void> {
+  return setPresence(muted).catch(() => undefined);
+}
+
+/** Ten seconds without input: not at the desk (`muted` false); the next input: back (`muted` true). */
+function useIdlePresence(active: boolean): void {
+  useEffect(() => {
+    if (!active) return;
+    let idle = false;
+    let timer: ReturnType<typeof setTimeout>;
+    const expire = () => {
+      idle = true;
+      void report(false);
+    };
+    const onInput = () => {
+      clearTimeout(timer);
+      if (idle) {
+        idle = false;
+        void report(true);
+      }
+      timer = setTimeout(expire, IDLE_TIMEOUT_MS);
+    };
+    timer = setTimeout(expire, IDLE_TIMEOUT_MS);
+    for (const name of INPUT_EVENTS) window.addEventListener(name, onInput, { passive: true });
+    return () => {
+      clearTimeout(timer);
+      for (const name of INPUT_EVENTS) window.removeEventListener(name, onInput);
+    };
+  }, [active]);
+}
+
+/** Presence by idleness, window focus and closing the window. */
+export function usePresence(layout: LayoutMode): void {
+  const signedIn = useSession((s) => s.signedIn);
+
+  useIdlePresence(signedIn && layout === 'wide');
+
+  useEffect(() => {
+    if (!inDesktopShell()) return;
+    const stopFocus = listenToHost('window://focus-changed', (focused) => {
+      useAppStore.getState().setAppIsActive(focused);
+      if (useSession.getState().signedIn) void report(focused);
+    });
+    const stopClose = listenToHost('window://close-requested', (event) => {
+      if (!useSession.getState().signedIn) return;
+      event.preventDefault();
+      void report(false).finally(() => void closeHostWindow().catch(() => undefined));
+    });
+    return () => {
+      stopFocus();
+      stopClose();
+    };
+  }, []);
+}

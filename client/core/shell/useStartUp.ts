@@ -1,0 +1,53 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
+import { prefetchMyUserProfile } from '../../identity/api/myUserProfileQuery';
+import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { describeThisDevice } from '../../notifications/usageEvents/usageEvents';
+import { ensureNotificationPermission, hostOsType, inDesktopShell } from '../host/host';
+import { buildMode, CLIENT_VERSION, settings } from '../settings/settings';
+import { useAppStore } from '../state/store/appStore';
+import { useSession } from './session';
+import { setPresence } from './shellServices';
+
+/** The document title names the environment when the build sets one. */
+export function documentTitleFor(environment: string | undefined): string | null {
+  if (environment === undefined || environment === '') return null;
+  return environment === 'Production' ? 'TALVO' : `TALVO - ${environment}`;
+}
+
+/** What the root component does when it mounts, and whenever the user becomes signed in. */
+export function useStartUp(): void {
+  const queryClient = useQueryClient();
+  const signedIn = useSession((s) => s.signedIn);
+
+  useEffect(() => {
+    const title = documentTitleFor(settings.ENVIRONMENT);
+    if (title !== null) document.title = title;
+
+    if (buildMode !== 'development') void recordUsageEvent(USAGE_EVENTS.application.APP_SESSION_INITIATED, null);
+
+    const desktop = inDesktopShell();
+    if (desktop) {
+      // Presence before sign-in could only be refused, so it waits for a session.
+      if (useSession.getState().signedIn) void setPresence(true).catch(() => undefined);
+      void ensureNotificationPermission().catch(() => undefined);
+      void hostOsType()
+        .then((osType) => useAppStore.getState().setOsType(osType))
+        .catch(() => undefined);
+    }
+    void describeThisDevice(desktop, CLIENT_VERSION)
+      .then((description) => useAppStore.getState().setUserEventData(description))
+      .catch(() => undefined);
+  }, []);
+
+  useEffect(() => {
+    if (!signedIn) return;
+    void prefetchMyUserProfile(queryClient);
+    if (typeof Notification === 'undefined') {
+      console.log('This browser does not support desktop notification');
+    } else if (Notification.permission === 'default') {
+      void Notification.requestPermission().catch(() => undefined);
+    }
+  }, [signedIn, queryClient]);
+}

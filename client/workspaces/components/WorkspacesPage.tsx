@@ -1,0 +1,5 @@
+import { EmptyPage } from '../../core/shell/EmptyPage';
+
+export default function WorkspacesPage() {
+  return <EmptyPage title="Messages" heading="No Messages" text="Your conversations with your connections will show up here." />;
+}
