@@ -1,0 +1,66 @@
+// talvo: the desktop host. One window with a web view showing the embedded interface bundle.
+#include <curl/curl.h>
+#include <glib.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "app/cli.hpp"
+#include "app/description.hpp"
+#include "assets/embedded_table.hpp"
+#include "bridge/command_table.hpp"
+#include "download/task_pool.hpp"
+#include "platform/desktop.hpp"
+#include "scope/file_scope.hpp"
+
+namespace {
+
+int fail(const std::string& diagnostic) {
+  std::cerr << "talvo: " << diagnostic << "\n" << talvo::app::kFatalMessage << std::endl;
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace talvo;
+  const char* env_dev_url = std::getenv("TALVO_DEV_URL");
+  auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc),
+                                   env_dev_url != nullptr ? std::optional<std::string>(env_dev_url) : std::nullopt);
+  if (auto* error = std::get_if<app::UsageError>(&parsed)) {
+    std::cerr << "talvo: " << error->text << "\n" << app::kUsage;
+    return 2;
+  }
+  const auto& options = std::get<app::Options>(parsed);
+  if (options.help) {
+    std::cout << app::kUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << app::kProductName << " " << app::kVersion << "\n";
+    return 0;
+  }
+
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::string diagnostic;
+  auto desktop = platform::Desktop::open(argc, argv, diagnostic);
+  if (!desktop) return fail(diagnostic);
+
+  const std::filesystem::path app_data =
+      options.data_dir ? std::filesystem::absolute(*options.data_dir)
+                       : std::filesystem::path(g_get_user_data_dir()) / app::kIdentifier;
+  const KnownFolders folders = desktop->known_folders(app_data);
+  FileScope scope(initial_scope_entries(folders));
+  TaskPool pool(8);
+  CommandTable commands({desktop->events(), scope, pool, folders.download, std::cout});
+
+  platform::WindowSettings settings;
+  settings.start_url = options.dev_url.value_or(app::kStartUrl);
+  settings.app_origin = options.dev_url ? *app::http_origin(*options.dev_url) : app::kAssetOrigin;
+  settings.web_data_dir = app_data / "webview";
+  settings.automation = options.automation;
+  settings.exit_after_load = options.exit_after_load;
+  if (!desktop->create_window(settings, {bundle_assets(), scope, commands, folders}, diagnostic)) return fail(diagnostic);
+  desktop->run();
+  return 0;
+}

@@ -1,0 +1,456 @@
+// GTK 3 + WebKitGTK 4.1 backend of the platform seam.
+#include <gio/gunixinputstream.h>
+#include <gtk/gtk.h>
+#include <sys/random.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <iostream>
+#include <sstream>
+
+#include "app/description.hpp"
+#include "assets/asset_handler.hpp"
+#include "assets/media_type.hpp"
+#include "bridge/bridge_script.hpp"
+#include "bridge/message.hpp"
+#include "platform/desktop.hpp"
+#include "platform/linux/gobject_ptr.hpp"
+#include "platform/linux/main_queue.hpp"
+#include "platform/linux/shell_facilities.hpp"
+#include "scope/local_file.hpp"
+
+namespace talvo::platform {
+namespace {
+
+constexpr const char* kInvokeHandler = "talvoInvoke";
+constexpr const char* kShellHandler = "talvoShell";
+constexpr const char* kFileDropEvent = "window://file-drop";
+constexpr const char* kFocusEvent = "window://focus-changed";
+constexpr const char* kCloseEvent = "window://close-requested";
+
+std::filesystem::path special_dir(GUserDirectory directory, const std::filesystem::path& home, const char* fallback) {
+  if (const char* dir = g_get_user_special_dir(directory); dir != nullptr && home != dir) return dir;
+  return home.empty() ? std::filesystem::path() : home / fallback;
+}
+
+std::string random_token() {
+  unsigned char bytes[24];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (n > 0) filled += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+GInputStream* stream_of(std::vector<std::uint8_t> body, gsize& size) {
+  auto* owned = new std::vector<std::uint8_t>(std::move(body));
+  size = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+                                             owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size, int status, const char* reason,
+            const std::string& media_type, const std::vector<std::pair<std::string, std::string>>& headers) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+class GtkDesktop;
+
+// A reply to the page that may be settled from any thread; it hops to the main loop.
+struct PendingReply {
+  GObjectPtr<WebKitScriptMessageReply> reply;
+  GObjectPtr<JSCContext> context;
+};
+
+class GtkDesktop final : public Desktop {
+ public:
+  KnownFolders known_folders(const std::filesystem::path& app_data) const override {
+    KnownFolders folders;
+    folders.home = g_get_home_dir();
+    folders.app = app_data;
+    folders.download = special_dir(G_USER_DIRECTORY_DOWNLOAD, folders.home, "Downloads");
+    folders.desktop = special_dir(G_USER_DIRECTORY_DESKTOP, folders.home, "Desktop");
+    folders.document = special_dir(G_USER_DIRECTORY_DOCUMENTS, folders.home, "Documents");
+    folders.picture = special_dir(G_USER_DIRECTORY_PICTURES, folders.home, "Pictures");
+    folders.video = special_dir(G_USER_DIRECTORY_VIDEOS, folders.home, "Videos");
+    std::error_code ec;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) folders.resource = executable.parent_path();
+    return folders;
+  }
+
+  EventSink& events() override { return queue_; }
+
+  bool create_window(const WindowSettings& settings, const WindowServices& services, std::string& diagnostic) override;
+
+  void run() override { gtk_main(); }
+
+ private:
+  CommandReply make_reply(WebKitScriptMessageReply* reply, JSCValue* value);
+  void on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply, bool shell_channel);
+  void answer_asset(WebKitURISchemeRequest* request);
+  void answer_local_file(WebKitURISchemeRequest* request);
+  void deliver(const nlohmann::json& batch);
+  void close_window();
+
+  static void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, int, int, guint, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext* context, int, int, GtkSelectionData* data, guint, guint,
+                           gpointer self);
+
+  MainQueue queue_;
+  WindowSettings settings_;
+  const WindowServices* services_ = nullptr;
+  std::string token_ = random_token();
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<ShellWindow> shell_;
+  bool close_intercept_ = false;
+  bool shown_ = false;
+  GdkDragContext* drop_context_ = nullptr;  // identity only
+  nlohmann::json dropped_paths_ = nlohmann::json::array();
+  bool drop_pending_ = false;
+};
+
+CommandReply GtkDesktop::make_reply(WebKitScriptMessageReply* reply, JSCValue* value) {
+  auto pending = std::make_shared<PendingReply>(PendingReply{GObjectPtr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
+                                                             GObjectPtr<JSCContext>::ref(jsc_value_get_context(value))});
+  auto settled = std::make_shared<std::atomic<bool>>(false);
+  return [this, pending, settled](std::string envelope) {
+    if (settled->exchange(true)) return;
+    queue_.post([pending, envelope = std::move(envelope)] {
+      JSCValue* text = jsc_value_new_string(pending->context.get(), envelope.c_str());
+      webkit_script_message_reply_return_value(pending->reply.get(), text);
+      g_object_unref(text);
+    });
+  };
+}
+
+void GtkDesktop::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply, bool shell_channel) {
+  CommandReply respond = make_reply(reply, value);
+  if (!jsc_value_is_string(value)) return respond(failure_envelope("invalid invoke message: not a string"));
+  char* raw = jsc_value_to_string(value);
+  const std::string text = raw != nullptr ? raw : "";
+  g_free(raw);
+  auto parsed = parse_bridge_message(text);
+  if (auto* error = std::get_if<std::string>(&parsed)) return respond(failure_envelope(*error));
+  auto& message = std::get<BridgeMessage>(parsed);
+  if (message.token != token_) return respond(failure_envelope("invalid invoke message: refused"));
+  if (!shell_channel) return services_->commands.invoke(message.name, message.args, std::move(respond));
+  auto request = shell::parse_request(message.name, message.args);
+  if (auto* error = std::get_if<shell::RequestError>(&request)) return respond(failure_envelope(error->text));
+  perform_shell_request(std::get<shell::Request>(request), *shell_, std::move(respond));
+}
+
+void GtkDesktop::answer_asset(WebKitURISchemeRequest* request) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto answer = answer_asset_request(services_->assets, path != nullptr ? path : "", settings_.app_origin, std::cerr);
+  if (auto* failure = std::get_if<AssetFailure>(&answer)) {
+    GError* error = g_error_new_literal(g_quark_from_static_string("talvo-asset"), 404, failure->message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto& response = std::get<AssetResponse>(answer);
+  gsize size = 0;
+  GInputStream* stream = stream_of(std::move(response.body), size);
+  finish(request, stream, static_cast<gint64>(size), 200, "OK", response.media_type, response.headers);
+}
+
+void GtkDesktop::answer_local_file(WebKitURISchemeRequest* request) {
+  const std::vector<std::pair<std::string, std::string>> cors = {{"Access-Control-Allow-Origin", settings_.app_origin}};
+  const auto refuse = [&](int status, const std::string& message) {
+    std::vector<std::uint8_t> body(message.begin(), message.end());
+    gsize size = 0;
+    GInputStream* stream = stream_of(std::move(body), size);
+    auto headers = cors;
+    headers.emplace_back("Content-Type", "text/plain");
+    finish(request, stream, static_cast<gint64>(size), status, status == 404 ? "Not Found" : "Forbidden",
+           "text/plain", headers);
+  };
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method != nullptr && g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0) {
+    return refuse(403, "only GET reads a local file");
+  }
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  const bool local_host = uri != nullptr && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
+  const std::string path = uri != nullptr ? g_uri_get_path(uri) : "";
+  if (uri != nullptr) g_uri_unref(uri);
+  if (!local_host) return refuse(403, "the local-file URL names host localhost");
+
+  auto opened = open_local_file(path, services_->scope);
+  if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) return refuse(refusal->status, refusal->message);
+  auto& file = std::get<OpenedLocalFile>(opened);
+  std::uint8_t head[16] = {};
+  const ssize_t read = ::pread(file.fd.get(), head, sizeof head, 0);
+  const std::string media_type(
+      choose_media_type(file.path.string(), std::span<const std::uint8_t>(head, read > 0 ? static_cast<std::size_t>(read) : 0)));
+  auto headers = cors;
+  headers.emplace_back("Content-Type", media_type);
+  GInputStream* stream = g_unix_input_stream_new(file.fd.release(), TRUE);
+  finish(request, stream, static_cast<gint64>(file.size), 200, "OK", media_type, headers);
+}
+
+void GtkDesktop::deliver(const nlohmann::json& batch) {
+  if (view_ == nullptr) return;
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  const std::string text = batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  g_variant_dict_insert(&arguments, "events", "s", text.c_str());
+  webkit_web_view_call_async_javascript_function(
+      view_, "window.__TALVO_HOST__ && window.__TALVO_HOST__.__dispatch(JSON.parse(events));", -1,
+      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkDesktop::close_window() {
+  if (window_ == nullptr) return;
+  // After the pending replies have gone out.
+  queue_.post([this] {
+    if (window_ != nullptr) gtk_widget_destroy(std::exchange(window_, nullptr));
+  });
+}
+
+gboolean GtkDesktop::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  if (!desktop.close_intercept_) return FALSE;
+  desktop.queue_.emit(kCloseEvent, nullptr);
+  return TRUE;
+}
+
+gboolean GtkDesktop::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
+  static_cast<GtkDesktop*>(self)->queue_.emit(kFocusEvent, event->in != 0);
+  return FALSE;
+}
+
+void GtkDesktop::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  if (event == WEBKIT_LOAD_STARTED) desktop.close_intercept_ = false;  // the new page has no listeners yet
+  if (event != WEBKIT_LOAD_FINISHED || desktop.shown_) return;
+  desktop.shown_ = true;
+  gtk_widget_show_all(desktop.window_);
+  gtk_window_present(GTK_WINDOW(desktop.window_));
+  if (desktop.settings_.exit_after_load) gtk_main_quit();
+}
+
+gboolean GtkDesktop::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) {
+  std::cerr << "talvo: loading " << uri << " failed: " << error->message << std::endl;
+  return FALSE;
+}
+
+void GtkDesktop::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::cerr << "talvo: the web process ended ("
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "terminated")
+            << ")" << std::endl;
+}
+
+void GtkDesktop::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app::kProductName);
+  webkit_application_info_set_version(info, 2, 6, 5);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer desktop) -> WebKitWebView* {
+                     return static_cast<GtkDesktop*>(desktop)->view_;
+                   }),
+                   self);
+}
+
+gboolean GtkDesktop::on_drag_drop(GtkWidget*, GdkDragContext* context, int, int, guint, gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  if (desktop.drop_context_ == context && !desktop.dropped_paths_.empty()) {
+    desktop.queue_.emit(kFileDropEvent, std::exchange(desktop.dropped_paths_, nlohmann::json::array()));
+    desktop.drop_context_ = nullptr;
+  } else {
+    desktop.drop_pending_ = true;
+  }
+  return FALSE;  // the web view handles the drop as well
+}
+
+void GtkDesktop::on_drag_data(GtkWidget*, GdkDragContext* context, int, int, GtkSelectionData* data, guint, guint,
+                              gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  nlohmann::json paths = nlohmann::json::array();
+  if (char** uris = gtk_selection_data_get_uris(data)) {
+    for (char** uri = uris; *uri != nullptr; ++uri) {
+      if (char* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+        paths.push_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  if (paths.empty()) return;
+  if (desktop.drop_pending_) {
+    desktop.drop_pending_ = false;
+    desktop.drop_context_ = nullptr;
+    desktop.queue_.emit(kFileDropEvent, std::move(paths));
+    return;
+  }
+  desktop.drop_context_ = context;
+  desktop.dropped_paths_ = std::move(paths);
+}
+
+bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServices& services, std::string& diagnostic) {
+  settings_ = settings;
+  services_ = &services;
+
+  std::error_code ec;
+  std::filesystem::create_directories(settings.web_data_dir, ec);
+  if (ec) {
+    diagnostic = "cannot create the web view's data folder " + settings.web_data_dir.string() + ": " + ec.message();
+    return false;
+  }
+  const std::string data_dir = (settings.web_data_dir / "data").string();
+  const std::string cache_dir = (settings.web_data_dir / "cache").string();
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
+                                               "base-cache-directory", cache_dir.c_str(), nullptr)));
+  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(), nullptr)));
+  if (!context) {
+    diagnostic = "cannot create the web context";
+    return false;
+  }
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  for (const char* scheme : {app::kAssetScheme, app::kLocalFileScheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  webkit_web_context_register_uri_scheme(
+      context.get(), app::kAssetScheme,
+      [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkDesktop*>(self)->answer_asset(request); }, this,
+      nullptr);
+  webkit_web_context_register_uri_scheme(
+      context.get(), app::kLocalFileScheme,
+      [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkDesktop*>(self)->answer_local_file(request); },
+      this, nullptr);
+  if (settings.automation) {
+    webkit_web_context_set_automation_allowed(context.get(), TRUE);
+    g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string script = bridge_script(settings.app_origin, token_, kInvokeHandler, kShellHandler);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+  g_signal_connect(content, "script-message-with-reply-received::talvoInvoke",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) -> gboolean {
+                     static_cast<GtkDesktop*>(self)->on_bridge_message(value, reply, false);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(content, "script-message-with-reply-received::talvoShell",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) -> gboolean {
+                     static_cast<GtkDesktop*>(self)->on_bridge_message(value, reply, true);
+                     return TRUE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kInvokeHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kShellHandler, nullptr);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                                            content, "is-controlled-by-automation", settings.automation ? TRUE : FALSE,
+                                            nullptr));
+  g_object_unref(content);
+  if (view == nullptr) {
+    diagnostic = "cannot create the web view";
+    return false;
+  }
+  view_ = WEBKIT_WEB_VIEW(view);
+  WebKitSettings* view_settings = webkit_web_view_get_settings(view_);
+  const bool development = settings.start_url.rfind(app::kAssetOrigin, 0) != 0;
+  webkit_settings_set_enable_developer_extras(view_settings, development);
+  webkit_settings_set_javascript_can_access_clipboard(view_settings, TRUE);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window_ == nullptr) {
+    diagnostic = "cannot create the window";
+    return false;
+  }
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, app::kWindowTitle);
+  gtk_window_set_role(window, app::kWindowLabel);
+  gtk_window_set_default_size(window, app::kInnerWidth, app::kInnerHeight);
+  GdkGeometry hints{};
+  hints.min_width = app::kMinInnerWidth;
+  hints.min_height = app::kMinInnerHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_widget_set_size_request(view, app::kMinInnerWidth, app::kMinInnerHeight);
+  gtk_window_set_resizable(window, TRUE);
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_set_focus_on_map(window, TRUE);
+  gtk_container_add(GTK_CONTAINER(window_), view);
+
+  shell_ = std::make_unique<ShellWindow>(ShellWindow{window, services.folders,
+                                                     [this](bool enabled) { close_intercept_ = enabled; },
+                                                     [this] { close_window(); }});
+  queue_.set_delivery([this](const nlohmann::json& batch) { deliver(batch); });
+
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), nullptr);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), this);
+  // window.close() from the page, or WebDriver closing its window.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<GtkDesktop*>(self)->close_window(); }),
+                   this);
+  // There is no second window.
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+                   nullptr);
+
+  // Realised but not shown: it appears once the interface has loaded.
+  gtk_widget_realize(window_);
+  webkit_web_view_load_uri(view_, settings.start_url.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> Desktop::open(int& argc, char**& argv, std::string& diagnostic) {
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    diagnostic = std::string("cannot open display: ") + (display != nullptr ? display : "(DISPLAY is not set)");
+    return nullptr;
+  }
+  return std::make_unique<GtkDesktop>();
+}
+
+}  // namespace talvo::platform

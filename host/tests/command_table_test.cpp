@@ -1,0 +1,127 @@
+#include "bridge/command_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+
+#include "bridge/message.hpp"
+#include "tests/support/loopback_http_server.hpp"
+#include "tests/support/recorders.hpp"
+
+namespace talvo {
+namespace {
+
+using nlohmann::json;
+
+class Commands : public ::testing::Test {
+ protected:
+  Commands()
+      : server([this](int client, const std::string&) {
+          ++requests;
+          testing::send_all(client, testing::response_head(200, "Content-Length: 2\r\n") + "ok");
+        }) {}
+
+  json invoke(std::string_view command, const json& args) {
+    const std::size_t before = recorder.replies().size();
+    table.invoke(command, args, recorder.reply_slot());
+    EXPECT_TRUE(recorder.wait_replies(before + 1));
+    return recorder.replies().back();
+  }
+
+  std::string rejection(std::string_view command, const json& args) {
+    const json reply = invoke(command, args);
+    EXPECT_FALSE(reply["ok"].get<bool>()) << reply;
+    return reply.value("error", "");
+  }
+
+  std::atomic<int> requests{0};
+  testing::LoopbackHttpServer server;
+  testing::Recorder recorder;
+  FileScope scope;
+  TaskPool pool{2};
+  std::filesystem::path downloads = std::filesystem::temp_directory_path() / "talvo-commands-downloads";
+  std::ostringstream out;
+  CommandTable table{{recorder, scope, pool, downloads, out}};
+};
+
+TEST_F(Commands, ArgumentErrorsTable) {
+  const std::string url = server.url("/f");
+  const std::pair<std::pair<const char*, json>, std::string> cases[] = {
+      {{"set_badge", {{"count", 3}}}, "command set_badge not found"},
+      {{"Download_File", json::object()}, "command Download_File not found"},
+      {{"download_file", {{"url", url}}}, "command download_file missing required key fileName"},
+      {{"download_file", {{"fileName", "/tmp/x"}}}, "command download_file missing required key url"},
+      {{"download_file", json::object()}, "command download_file missing required key url"},
+      {{"download_file", {{"url", url}, {"fileName", nullptr}}},
+       "invalid args fileName for command download_file: expected a string, got null"},
+      {{"download_files", {{"url", 7}, {"fileName", "a"}}},
+       "invalid args url for command download_files: expected a string, got a number"},
+      {{"download_files", {{"url", url}, {"fileName", json::array()}}},
+       "invalid args fileName for command download_files: expected a string, got an array"},
+      {{"download_file", json::array({url, "/tmp/x"})}, "invalid args for command download_file: expected an object"},
+      {{"allow_dir", {{"directory", "/tmp"}}}, "command allow_dir missing required key rescursive"},
+      {{"allow_dir", {{"directory", "/tmp"}, {"rescursive", "yes"}}},
+       "invalid args rescursive for command allow_dir: expected a boolean, got a string"},
+      {{"allow_dir", {{"rescursive", true}}}, "command allow_dir missing required key directory"},
+  };
+  for (const auto& [call, text] : cases) EXPECT_EQ(rejection(call.first, call.second), text) << call.first;
+  EXPECT_EQ(requests, 0) << "no argument error may start a request";
+}
+
+TEST_F(Commands, DownloadFilesRefusesAnythingButABareName) {
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../escape.txt", "sub/file.txt", "/etc/passwd", std::string("a\0b", 3)}) {
+    const std::string text = rejection("download_files", {{"url", server.url("/f")}, {"fileName", name}});
+    EXPECT_EQ(text.rfind("invalid file name for download_files: ", 0), 0u) << text;
+  }
+  EXPECT_EQ(requests, 0);
+  EXPECT_FALSE(std::filesystem::exists(downloads));
+}
+
+TEST_F(Commands, AllowDirResolvesNullPrintsThePathAndWidensTheScope) {
+  EXPECT_EQ(invoke("allow_dir", {{"directory", "/nowhere/at/all"}, {"rescursive", true}}), json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(invoke("allow_dir", {{"directory", "relative"}, {"rescursive", false}, {"extra", 1}})["ok"], true);
+  EXPECT_EQ(out.str(), "/nowhere/at/all\nrelative\n");
+  EXPECT_TRUE(scope.permits("/nowhere/at/all/deep/file"));
+}
+
+TEST_F(Commands, DownloadFileResolvesNullAndWritesTheFile) {
+  const auto path = std::filesystem::temp_directory_path() / "talvo-commands-file.txt";
+  EXPECT_EQ(invoke("download_file", {{"url", server.url("/f")}, {"fileName", path.string()}}),
+            json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(std::filesystem::file_size(path), 2u);
+  EXPECT_EQ(recorder.events().back(), json({{"progress", 2}, {"total", 2}}));
+  std::filesystem::remove(path);
+}
+
+TEST(BridgeMessage, ParsingTable) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "invalid invoke message: not JSON"},
+      {"{", "invalid invoke message: not JSON"},
+      {"[1,2]", "invalid invoke message: not an object"},
+      {"\"text\"", "invalid invoke message: not an object"},
+      {R"({"name":"allow_dir"})", "invalid invoke message: no token"},
+      {R"({"token":1,"name":"allow_dir"})", "invalid invoke message: no token"},
+      {R"({"token":"t"})", "invalid invoke message: command must be a non-empty string"},
+      {R"({"token":"t","name":""})", "invalid invoke message: command must be a non-empty string"},
+      {R"({"token":"t","name":["allow_dir"]})", "invalid invoke message: command must be a non-empty string"},
+  };
+  for (const auto& [text, error] : refused) {
+    auto parsed = parse_bridge_message(text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
+    EXPECT_EQ(std::get<std::string>(parsed), error) << text;
+  }
+  auto parsed = std::get<BridgeMessage>(parse_bridge_message(R"({"token":"t","name":"allow_dir"})"));
+  EXPECT_EQ(parsed.args, json::object());
+  parsed = std::get<BridgeMessage>(parse_bridge_message(R"({"token":"t","name":"x","args":[1]})"));
+  EXPECT_EQ(parsed.args, json::array({1}));
+}
+
+TEST(BridgeMessage, EnvelopesSurviveInvalidUtf8) {
+  EXPECT_EQ(json::parse(failure_envelope("bad \xFF byte"))["error"], "bad \xEF\xBF\xBD byte");
+  EXPECT_EQ(json::parse(success_envelope("x")), json({{"ok", true}, {"value", "x"}}));
+}
+
+}  // namespace
+}  // namespace talvo

@@ -1,0 +1,189 @@
+// Turns a bundle directory into an embedded asset table: one blob of Brotli-compressed files (linked in
+// with .incbin, so the compiler never sees the bytes), a gperf keyword file for the perfect-hash lookup,
+// and the C++ glue that exposes them as a talvo::AssetTable.
+//
+// usage: talvo-embed BUNDLE_DIR OUT_DIR NAME QUALITY
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct File {
+  std::string key;
+  fs::path path;
+  std::string compressed;
+  std::size_t size = 0;
+  std::size_t offset = 0;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+std::string compress(const std::string& data, int quality) {
+  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+  std::size_t out_size = out.size();
+  const auto* in = reinterpret_cast<const std::uint8_t*>(data.data());
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(), in,
+                             &out_size, reinterpret_cast<std::uint8_t*>(out.data()))) {
+    throw std::runtime_error("brotli compression failed");
+  }
+  out.resize(out_size);
+  return out;
+}
+
+// A C string literal that means exactly these bytes (for gperf keys and C sources).
+std::string c_literal(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  if (argc != 5) {
+    std::cerr << "usage: talvo-embed BUNDLE_DIR OUT_DIR NAME QUALITY\n";
+    return 2;
+  }
+  const fs::path bundle = argv[1];
+  const fs::path out_dir = argv[2];
+  const std::string name = argv[3];
+  const int quality = std::stoi(argv[4]);
+
+  std::vector<File> files;
+  for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
+    if (!entry.is_regular_file()) continue;
+    File file;
+    file.path = entry.path();
+    file.key = "/" + fs::relative(entry.path(), bundle).generic_string();
+    files.push_back(std::move(file));
+  }
+  if (files.empty()) throw std::runtime_error("the bundle " + bundle.string() + " holds no file");
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
+
+  // Compression dominates the build time of a large bundle: spread it over the cores.
+  std::atomic<std::size_t> next{0};
+  std::vector<std::string> errors(files.size());
+  auto work = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      try {
+        const std::string data = read_file(files[i].path);
+        files[i].size = data.size();
+        files[i].compressed = compress(data, quality);
+      } catch (const std::exception& e) {
+        errors[i] = e.what();
+      }
+    }
+  };
+  std::vector<std::jthread> workers;
+  const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 4u));
+  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  workers.clear();
+  for (const auto& error : errors) {
+    if (!error.empty()) throw std::runtime_error(error);
+  }
+
+  fs::create_directories(out_dir);
+  std::string blob;
+  for (auto& file : files) {
+    file.offset = blob.size();
+    blob += file.compressed;
+  }
+  const fs::path blob_path = fs::absolute(out_dir / (name + ".bin"));
+  write_file(blob_path, blob);
+
+  std::ostringstream gperf;
+  gperf << "%language=ANSI-C\n%struct-type\n%readonly-tables\n%global-table\n%compare-lengths\n"
+        << "%define hash-function-name " << name << "_hash\n"
+        << "%define lookup-function-name " << name << "_lookup\n"
+        << "%define word-array-name " << name << "_words\n"
+        << "%define initializer-suffix ,0,0,0\n"
+        << "%{\n#include <string.h>\n%}\n"
+        << "struct " << name << "_entry { const char *name; unsigned long offset; unsigned long length;"
+        << " unsigned long size; };\n%%\n";
+  for (const auto& file : files) {
+    gperf << c_literal(file.key) << ", " << file.offset << ", " << file.compressed.size() << ", "
+          << file.size << "\n";
+  }
+  gperf << "%%\n";
+  write_file(out_dir / (name + ".gperf"), gperf.str());
+
+  std::ostringstream glue;
+  glue << "// Generated by talvo-embed from " << bundle.generic_string() << "; do not edit.\n"
+       << "#include <cstddef>\n#include \"assets/embedded_table.hpp\"\n\n"
+       << "extern \"C\" {\n"
+       << "struct " << name << "_entry { const char *name; unsigned long offset; unsigned long length;"
+       << " unsigned long size; };\n"
+       << "const struct " << name << "_entry* " << name << "_lookup(const char* str, size_t len);\n"
+       << "extern const unsigned char " << name << "_blob[];\n"
+       << "}\n\n"
+       << "__asm__(\".section .rodata." << name << ",\\\"a\\\",@progbits\\n\"\n"
+       << "        \".global " << name << "_blob\\n\"\n"
+       << "        \".hidden " << name << "_blob\\n\"\n"
+       << "        \".type " << name << "_blob, @object\\n\"\n"
+       << "        \".balign 16\\n\"\n"
+       << "        \"" << name << "_blob:\\n\"\n"
+       << "        \".incbin \\\"\" " << c_literal(blob_path.generic_string()) << " \"\\\"\\n\"\n"
+       << "        \".byte 0\\n\"\n"
+       << "        \".size " << name << "_blob, .-" << name << "_blob\\n\"\n"
+       << "        \".previous\\n\");\n\n"
+       << "namespace talvo { const EmbeddedAssetTable& " << name << "_assets(); }\n\n"
+       << "namespace {\n"
+       << "constexpr std::string_view kKeys[] = {\n";
+  for (const auto& file : files) glue << "    " << c_literal(file.key) << ",\n";
+  glue << "};\n\n"
+       << "class Table final : public talvo::EmbeddedAssetTable {\n"
+       << " public:\n"
+       << "  std::optional<talvo::CompressedAsset> find(std::string_view key) const override {\n"
+       << "    const auto* entry = " << name << "_lookup(key.data(), key.size());\n"
+       << "    if (entry == nullptr) return std::nullopt;\n"
+       << "    return talvo::CompressedAsset{{" << name << "_blob + entry->offset, entry->length},"
+       << " entry->size};\n"
+       << "  }\n"
+       << "  std::span<const std::string_view> keys() const override { return kKeys; }\n"
+       << "};\n"
+       << "}  // namespace\n\n"
+       << "const talvo::EmbeddedAssetTable& talvo::" << name << "_assets() {\n"
+       << "  static const Table table;\n"
+       << "  return table;\n"
+       << "}\n";
+  write_file(out_dir / (name + "_table.cpp"), glue.str());
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "talvo-embed: " << e.what() << "\n";
+  return 1;
+}
