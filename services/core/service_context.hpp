@@ -18,6 +18,8 @@ struct Config {
   std::string latest_version = "2.6.5";
   std::string required_version = "2.6.5";
   bool seed_demo = false;
+  std::int64_t vault_quota_bytes = std::int64_t{10} << 30;      // per user; --vault-quota-mib
+  std::int64_t vault_file_limit_bytes = std::int64_t{2} << 30;  // per file; --vault-file-limit-mib
   std::string public_base_url;           // e.g. "http://127.0.0.1:8600", known once bound
 };
 
