@@ -78,7 +78,13 @@ class GtkDesktop;
 
 // A reply to the page that may be settled from any thread; it hops to the main loop.
 struct PendingReply {
-  GObjectPtr<WebKitScriptMessageReply> reply;
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(GObjectPtr<JSCContext>::ref(c)) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  WebKitScriptMessageReply* reply;  // a boxed type, not a GObject
   GObjectPtr<JSCContext> context;
 };
 
@@ -139,14 +145,13 @@ class GtkDesktop final : public Desktop {
 };
 
 CommandReply GtkDesktop::make_reply(WebKitScriptMessageReply* reply, JSCValue* value) {
-  auto pending = std::make_shared<PendingReply>(PendingReply{GObjectPtr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
-                                                             GObjectPtr<JSCContext>::ref(jsc_value_get_context(value))});
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   auto settled = std::make_shared<std::atomic<bool>>(false);
   return [this, pending, settled](std::string envelope) {
     if (settled->exchange(true)) return;
     queue_.post([pending, envelope = std::move(envelope)] {
       JSCValue* text = jsc_value_new_string(pending->context.get(), envelope.c_str());
-      webkit_script_message_reply_return_value(pending->reply.get(), text);
+      webkit_script_message_reply_return_value(pending->reply, text);
       g_object_unref(text);
     });
   };
