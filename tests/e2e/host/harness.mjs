@@ -78,11 +78,16 @@ async function waitForDriver(url, driverProcess, log) {
  * @param {Record<string,string>} [options.env]  extra environment for talvo
  * @param {string} [options.artifacts]   folder for screenshots (default TALVO_ARTIFACTS or a temp folder)
  * @param {boolean} [options.keepProfile] keep the profile folder after stop()
+ * @param {string} [options.profileRoot] reuse this profile (from an earlier run's profile.root); never removed
  * @param {number} [options.loadTimeoutMs] how long to wait for the first page (default 30 s)
  */
 export async function startHost(options = {}) {
   const binary = hostBinary();
-  const profileRoot = mkdtempSync(path.join(os.tmpdir(), 'talvo-window-'));
+  const ownProfile = !options.profileRoot;
+  const profileRoot = options.profileRoot ?? mkdtempSync(path.join(os.tmpdir(), 'talvo-window-'));
+  const removeProfile = () => {
+    if (ownProfile && !options.keepProfile) rmSync(profileRoot, { recursive: true, force: true });
+  };
   const home = path.join(profileRoot, 'home');
   const dataDir = path.join(profileRoot, 'data');
   const downloads = path.join(home, 'Downloads');
@@ -151,12 +156,12 @@ export async function startHost(options = {}) {
           // the window may already be gone
         }
         for (const child of started.reverse()) await stopProcess(child);
-        if (!options.keepProfile) rmSync(profileRoot, { recursive: true, force: true });
+        removeProfile();
       },
     };
   } catch (error) {
     for (const child of started.reverse()) await stopProcess(child);
-    rmSync(profileRoot, { recursive: true, force: true });
+    removeProfile();
     throw error;
   }
 }

@@ -1,7 +1,7 @@
 // The real window under Xvfb: embedded bundle, bridge round trips, events, a download, window limits.
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -130,5 +130,26 @@ describe('host window', () => {
   test('a screenshot of the window is not blank', async () => {
     const file = await host.screenshot('host-window');
     assert.ok(distinctColours(file) > 1, `${file} is a single colour`);
+  });
+});
+
+describe('host profile', () => {
+  test('local storage survives a restart of the host', async () => {
+    const value = `probe-${process.pid}-${Date.now()}`;
+    const first = await startHost({ keepProfile: true });
+    const root = first.profile.root;
+    try {
+      await first.driver.executeScript('localStorage.setItem("talvo-probe", arguments[0])', value);
+      await first.stop();
+      const second = await startHost({ profileRoot: root });
+      try {
+        assert.equal(await second.driver.executeScript('return localStorage.getItem("talvo-probe")'), value);
+      } finally {
+        await second.stop();
+      }
+    } finally {
+      await first.stop();
+      rmSync(root, { recursive: true, force: true });
+    }
   });
 });
