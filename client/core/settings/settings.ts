@@ -50,19 +50,19 @@ export function sizeInMiBRounded(bytes: number): number {
   return Math.round((bytes / BYTES_PER_MIB) * 100) / 100;
 }
 
-/** A workspace attachment may be at most FILE_SIZE_LIMIT MiB after rounding; a limit that is not a number enforces nothing. */
-export function withinAttachmentLimit(bytes: number, limit: string | undefined = settings.FILE_SIZE_LIMIT): boolean {
+/** An attachment may be at most `limit` MiB (FILE_SIZE_LIMIT) after rounding; a limit that is not a number enforces nothing. */
+export function withinAttachmentLimit(bytes: number, limit: string | undefined): boolean {
   const max = limit ? Number(limit) : Number.NaN;
   return !(sizeInMiBRounded(bytes) > max);
 }
 
-/** The largest profile photo in MiB; 10 when the setting is absent. */
-export function profilePhotoLimitMiB(limit: string | undefined = settings.PROFILE_PHOTO_SIZE_LIMIT): number {
+/** The largest profile photo in MiB (PROFILE_PHOTO_SIZE_LIMIT); 10 when the setting is absent. */
+export function profilePhotoLimitMiB(limit: string | undefined): number {
   if (limit === undefined) return 10;
   return limit ? Number(limit) : Number.NaN;
 }
 
 /** A profile photo is refused when its size in MiB (unrounded) exceeds the limit. */
-export function exceedsProfilePhotoLimit(bytes: number, limit: string | undefined = settings.PROFILE_PHOTO_SIZE_LIMIT): boolean {
+export function exceedsProfilePhotoLimit(bytes: number, limit: string | undefined): boolean {
   return bytes / BYTES_PER_MIB > profilePhotoLimitMiB(limit);
 }
