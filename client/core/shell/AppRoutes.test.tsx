@@ -1,0 +1,79 @@
+import { MantineProvider } from '@mantine/core';
+import { cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { MemoryRouter, useLocation } from 'react-router-dom';
+import { writeTokenSet } from '../../identity/api/tokens';
+import { AppRoutes } from './AppRoutes';
+import { syncSessionFromStorage } from './session';
+import { layoutModeFor, type LayoutMode } from './useLayoutMode';
+
+function Location() {
+  return <output data-testid="path">{useLocation().pathname}</output>;
+}
+
+function renderAt(path: string, layout: LayoutMode = 'wide') {
+  syncSessionFromStorage();
+  render(
+    <MantineProvider>
+      <MemoryRouter initialEntries={[path]}>
+        <AppRoutes layout={layout} />
+        <Location />
+      </MemoryRouter>
+    </MantineProvider>,
+  );
+}
+
+const signIn = (tosValid: 'true' | 'false' | null) => {
+  writeTokenSet('a', 3600, 'r');
+  if (tosValid) localStorage.setItem('tos_valid', tosValid);
+};
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+describe('routes and guards', () => {
+  it.each([
+    ['wide', '/login', 'SignInPage'],
+    ['narrow', '/signup-or-login', 'SignUpOrLoginPage'],
+  ] as const)('signed out in the %s layout, a protected path goes to %s', async (layout, target, page) => {
+    renderAt('/vault', layout);
+    expect(await screen.findByTestId(page)).toBeTruthy();
+    expect(screen.getByTestId('path').textContent).toBe(target);
+  });
+
+  it('signed in without accepted terms, "/" leads through "/workspaces" to the terms', async () => {
+    signIn('false');
+    renderAt('/');
+    expect(await screen.findByTestId('TermsOfServicePage')).toBeTruthy();
+    expect(screen.getByTestId('path').textContent).toBe('/terms-of-service-agreement');
+  });
+
+  it('signed in with accepted terms, "/" shows the Messages page', async () => {
+    signIn('true');
+    renderAt('/');
+    expect(await screen.findByText('No Messages')).toBeTruthy();
+    expect(screen.getByTestId('path').textContent).toBe('/workspaces');
+  });
+
+  it('shows the landing page on the terms path when signed out', async () => {
+    renderAt('/terms-of-service-agreement');
+    expect(await screen.findByTestId('SignUpOrLoginPage')).toBeTruthy();
+  });
+
+  it('leaves an unknown path where it is, with an empty content area', () => {
+    signIn('true');
+    renderAt('/no-such-page');
+    expect(screen.getByTestId('path').textContent).toBe('/no-such-page');
+  });
+});
+
+describe('layout mode', () => {
+  it.each([
+    [768, 16, 'narrow'],
+    [769, 16, 'wide'],
+    [960, 20, 'narrow'],
+    [1500, 16, 'wide'],
+  ] as const)('%i px at a %i px font is %s', (width, font, mode) => {
+    expect(layoutModeFor(width, font)).toBe(mode);
+  });
+});
