@@ -18,6 +18,7 @@
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_queue.hpp"
 #include "platform/linux/shell_facilities.hpp"
+#include "platform/linux/window_icon.hpp"
 #include "scope/local_file.hpp"
 
 namespace talvo::platform {
@@ -417,6 +418,10 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
   gtk_window_set_resizable(window, TRUE);
   gtk_window_set_keep_above(window, TRUE);
   gtk_window_set_focus_on_map(window, TRUE);
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(kWindowIconPixels, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                             kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(window_), view);
 
   shell_ = std::make_unique<ShellWindow>(ShellWindow{window, services.folders,
