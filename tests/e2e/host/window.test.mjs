@@ -72,6 +72,10 @@ describe('host window', () => {
         settle(window.webkit.messageHandlers.talvoInvoke.postMessage(JSON.stringify({ token: 'forged', name: 'allow_dir', args: { directory: '/', rescursive: true } }))),
         settle(host.shell.dirname('/a/b/c.txt')),
         settle(host.shell.osType()),
+        settle(host.shell.sendNotification({ title: 'TALVO', body: 'test' })),
+        settle(host.shell.openWithSystem('file:///etc/passwd')),
+        settle(host.shell.downloadDir()),
+        settle(host.shell.requestNotificationPermission()),
       ]).then(done);
     `);
     assert.deepEqual(results[0], { error: 'command set_badge not found' });
@@ -82,6 +86,11 @@ describe('host window', () => {
     assert.equal(JSON.parse(results[5].value).error, 'invalid invoke message: refused');
     assert.deepEqual(results[6], { value: '/a/b' });
     assert.deepEqual(results[7], { value: 'Linux' });
+    // Without a notification server (as under Xvfb) the send says so instead of pretending.
+    assert.ok(results[8].value === null || results[8].error.startsWith('notification failed: '), JSON.stringify(results[8]));
+    assert.deepEqual(results[9], { error: 'invalid shell arguments for openWithSystem: not a web URL or an existing folder' });
+    assert.deepEqual(results[10], { value: host.profile.downloads });
+    assert.deepEqual(results[11], { value: 'granted' });
   });
 
   test('download_files writes the file and emits ordered progress events', async () => {
@@ -119,7 +128,8 @@ describe('host window', () => {
     assert.equal(answers[2].status, 404);
   });
 
-  test('the window keeps its minimum inner size', async () => {
+  test('the window opens at its inner size and keeps its minimum', async () => {
+    assert.deepEqual(await host.driver.executeScript('return [window.innerWidth, window.innerHeight]'), [1500, 800]);
     const window = host.driver.manage().window();
     await window.setRect({ width: 400, height: 300 });
     const inner = await host.driver.executeScript('return [window.innerWidth, window.innerHeight]');
@@ -130,6 +140,28 @@ describe('host window', () => {
   test('a screenshot of the window is not blank', async () => {
     const file = await host.screenshot('host-window');
     assert.ok(distinctColours(file) > 1, `${file} is a single colour`);
+  });
+});
+
+describe('development server', () => {
+  test('--dev-url loads that server and defines the bridge on its origin', async () => {
+    const dev = http.createServer((request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>dev</title><div id="root">dev</div>');
+    });
+    dev.listen(0, '127.0.0.1');
+    await once(dev, 'listening');
+    const origin = `http://127.0.0.1:${dev.address().port}`;
+    const host = await startHost({ args: ['--dev-url', `${origin}/`] });
+    try {
+      const page = await host.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        window.__TALVO_HOST__.invoke('set_badge', {}).catch((error) => done({ origin: location.origin, error }));
+      `);
+      assert.deepEqual(page, { origin, error: 'command set_badge not found' });
+    } finally {
+      await host.stop();
+      dev.close();
+    }
   });
 });
 
