@@ -1,9 +1,16 @@
-import { inDesktopShell } from '../host/host';
-import { useAppStore } from '../state/store/appStore';
+import { useEffect, useState } from 'react';
+import { hostOsType, inDesktopShell } from '../host/host';
 
-/** The window's drag region above the content: desktop shell only, and not on Windows, which has its own title bar. */
+/**
+ * The window's drag region above the content: desktop shell only, and not on Windows, which has its
+ * own title bar. Asks the host itself, since sign-out resets the store's copy of the system type.
+ */
 export function DragStrip() {
-  const osType = useAppStore((s) => s.osType);
-  if (!inDesktopShell() || osType === null || osType === 'Windows_NT') return null;
+  const [osType, setOsType] = useState<string | null>(null);
+  useEffect(() => {
+    if (!inDesktopShell()) return;
+    void hostOsType().then(setOsType).catch(() => undefined);
+  }, []);
+  if (osType === null || osType === 'Windows_NT') return null;
   return <div data-drag-region style={{ height: 30, flex: 'none', background: 'var(--mantine-primary-color-filled)' }} />;
 }

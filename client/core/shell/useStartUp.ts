@@ -25,9 +25,15 @@ export function useStartUp(): void {
     const title = documentTitleFor(settings.ENVIRONMENT);
     if (title !== null) document.title = title;
 
-    if (buildMode !== 'development') void recordUsageEvent(USAGE_EVENTS.application.APP_SESSION_INITIATED, null);
-
     const desktop = inDesktopShell();
+    // The device description goes with every event, so it is in place before the first one.
+    void describeThisDevice(desktop, CLIENT_VERSION)
+      .then((description) => useAppStore.getState().setUserEventData(description))
+      .catch(() => undefined)
+      .then(() => {
+        if (buildMode !== 'development') void recordUsageEvent(USAGE_EVENTS.application.APP_SESSION_INITIATED, null);
+      });
+
     if (desktop) {
       // Presence before sign-in could only be refused, so it waits for a session.
       if (useSession.getState().signedIn) void setPresence(true).catch(() => undefined);
@@ -36,9 +42,6 @@ export function useStartUp(): void {
         .then((osType) => useAppStore.getState().setOsType(osType))
         .catch(() => undefined);
     }
-    void describeThisDevice(desktop, CLIENT_VERSION)
-      .then((description) => useAppStore.getState().setUserEventData(description))
-      .catch(() => undefined);
   }, []);
 
   useEffect(() => {
