@@ -42,7 +42,7 @@ describe('sign-out', () => {
 
     await flows.signOut();
 
-    expect(steps).toEqual(['presence false', 'event Logout', 'logout', 'hub disconnect']);
+    expect(steps).toEqual(['presence false', 'event Logout', 'hub disconnect', 'logout']);
     expect(queryClient.getQueryData(['getNotes'])).toBeUndefined();
     expect(useSession.getState().signingOut).toBe(false);
   });

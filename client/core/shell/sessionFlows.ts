@@ -37,9 +37,12 @@ export function createSessionFlows(deps: SessionFlowDeps): SessionFlows {
     await deps.setPresence(false).catch(() => undefined);
     await deps.recordUsageEvent(USAGE_EVENTS.application.LOGOUT, true).catch(() => undefined);
     useSession.setState({ signingOut: false });
+    // The hub goes first: its flag lives in the store, which must not write `app-state` back after
+    // the storage is cleared.
+    const disconnected = deps.hub.disconnect().catch(() => undefined);
     deps.logout();
-    await deps.hub.disconnect().catch(() => undefined);
     deps.queryClient.clear();
+    await disconnected;
   };
 
   return {

@@ -20,7 +20,10 @@ export interface InitializedFlag {
 
 const storeFlag: InitializedFlag = {
   get: () => useAppStore.getState().websocketsInitialized,
-  set: (value) => useAppStore.getState().setWebsocketsInitialized(value),
+  // Unchanged values are not written: every store write also rewrites `app-state`.
+  set: (value) => {
+    if (useAppStore.getState().websocketsInitialized !== value) useAppStore.getState().setWebsocketsInitialized(value);
+  },
 };
 
 function isConnectionParams(body: unknown): body is WSConnectionParams {
