@@ -6,12 +6,12 @@ cd "$(dirname "$0")/../../client"
 [[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error </dev/null
 
 out=$(mktemp -d)
+ref=node_modules/.tmp/bench-bare-react
+trap 'rm -rf "$out" "$ref"' EXIT
 TALVO_BUNDLE_OUT="$out/app" node_modules/.bin/vite build --logLevel error >/dev/null
 
 # The reference: a page that renders one paragraph with React, nothing else.
-ref=node_modules/.tmp/bench-bare-react
 mkdir -p "$ref"
-trap 'rm -rf "$out" "$ref"' EXIT
 printf '<!doctype html><div id="root"></div><script type="module" src="/main.js"></script>\n' >"$ref/index.html"
 cat >"$ref/main.js" <<'JS'
 import { createElement } from 'react';
