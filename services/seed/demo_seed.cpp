@@ -1,0 +1,7 @@
+#include "seed/demo_seed.hpp"
+
+namespace talvo {
+
+void seed_demo(ServiceContext&) {}
+
+}  // namespace talvo
