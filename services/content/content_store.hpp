@@ -1,0 +1,60 @@
+#pragma once
+// Stored file contents under the data directory. Every name on disk is one the services made
+// (lower-case hex keys, optionally with a "-suffix"), so no path ever comes from a caller.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvo {
+
+// One folder per kind of stored contents.
+enum class ContentArea { Vault, VaultThumbnails };
+
+[[nodiscard]] std::string_view area_name(ContentArea area);
+// Only the areas whose contents may be handed out through signed links.
+[[nodiscard]] std::optional<ContentArea> public_area(std::string_view name);
+
+// A name we generated: 1 to 100 of [0-9a-z-], starting with a digit or letter.
+[[nodiscard]] bool is_content_name(std::string_view name);
+
+// A fresh random key for new contents (32 hex digits).
+[[nodiscard]] std::string new_content_key();
+
+class ContentStore {
+ public:
+  // Contents live in `data_dir`/contents/<area>/, uploads in progress in .../staging/.
+  explicit ContentStore(const std::filesystem::path& data_dir);
+
+  // Throws std::invalid_argument for a name that `is_content_name` refuses.
+  [[nodiscard]] std::filesystem::path path_of(ContentArea area, std::string_view name) const;
+  [[nodiscard]] std::filesystem::path staging_path(std::string_view name) const;
+
+  // Writes `bytes` at `offset` of a staging file, creating it when needed.
+  void write_staging(std::string_view name, std::uint64_t offset, std::string_view bytes) const;
+  // Up to `length` bytes of a staging file from `offset` (fewer at its end).
+  [[nodiscard]] std::string read_staging(std::string_view name, std::uint64_t offset, std::size_t length) const;
+  // Flushes the staging file to disk and moves it into place in one step, so readers see
+  // either nothing or the whole contents.
+  void commit_staging(std::string_view name, ContentArea area, std::string_view target) const;
+  // Writes a whole file the same way (temporary file, flush, rename).
+  void write_file(ContentArea area, std::string_view name, std::string_view bytes) const;
+
+  [[nodiscard]] std::optional<std::uint64_t> size_of(ContentArea area, std::string_view name) const;
+  // Up to `length` bytes from `offset`; nullopt when the file does not exist.
+  [[nodiscard]] std::optional<std::string> read(ContentArea area, std::string_view name, std::uint64_t offset,
+                                                std::size_t length) const;
+  [[nodiscard]] std::optional<std::string> read_all(ContentArea area, std::string_view name) const;
+
+  // Missing files are not an error.
+  void remove(ContentArea area, std::string_view name) const;
+  void remove_staging(std::string_view name) const;
+
+  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace talvo

@@ -1,0 +1,133 @@
+#include "vault/processing.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "vault/thumbnails.hpp"
+
+namespace talvo::vault {
+namespace {
+
+void publish(ServiceContext& context, const FileRow& row, std::string_view event) {
+  context.events.publish({row.user_id}, event, file_json(row));
+}
+
+void finish(ServiceContext& context, const std::string& file_id) {
+  auto row = find_file(context.store, file_id);
+  if (!row || row->date_removed || row->status != FileStatus::Processing) return;
+  const ContentStore contents(context.config.data_dir);
+  const std::string now = iso8601(context.clock.now());
+  if (row->threat_found) {
+    // A threat is never served: its bytes go at once, the record stays to tell the user.
+    remove_stored_bytes(contents, *row);
+    row->status = FileStatus::Quarantined;
+    row->has_thumbnail = false;
+  } else {
+    row->has_thumbnail = store_thumbnails(contents, *row);
+    row->status = FileStatus::Available;
+  }
+  row->date_processed = now;
+  row->date_changed = now;
+  update_file(context.store, *row);
+  publish(context, *row,
+          row->status == FileStatus::Quarantined ? "new-vault-file-quarantined" : "new-vault-file-available");
+}
+
+void begin(ServiceContext& context, FileRow& row) {
+  row.status = FileStatus::Processing;
+  row.date_changed = iso8601(context.clock.now());
+  update_file(context.store, row);
+  publish(context, row, "new-vault-file-processing");
+  context.scheduler.after(kProcessingDuration, [&context, id = row.file_id] { finish(context, id); });
+}
+
+// True while another file of the batch is still being uploaded.
+bool batch_still_uploading(ServiceContext& context, const FileRow& row) {
+  const std::string idle_since = iso8601(context.clock.now() - kBatchIdleTimeout);
+  for (const FileRow& other : files_in_batch(context.store, row.batch_id)) {
+    if (!other.contents_complete && other.date_activity > idle_since) return true;
+  }
+  return false;
+}
+
+void start_when_batch_ready(ServiceContext& context, const std::string& file_id) {
+  auto row = find_file(context.store, file_id);
+  if (!row || row->date_removed || row->status != FileStatus::WaitingForContents || !row->contents_complete) return;
+  if (batch_still_uploading(context, *row)) {
+    context.scheduler.after(kBatchPollInterval, [&context, file_id] { start_when_batch_ready(context, file_id); });
+    return;
+  }
+  begin(context, *row);
+}
+
+void purge_deleted_accounts(ServiceContext& context) {
+  const ContentStore contents(context.config.data_dir);
+  std::vector<std::string> keys;
+  {
+    Statement s = context.store.prepare("SELECT storage_key FROM vault_purged_contents");
+    while (s.step()) keys.push_back(s.text(0));
+  }
+  for (const std::string& key : keys) {
+    FileRow gone;
+    gone.storage_key = key;
+    if (is_content_name(key)) remove_stored_bytes(contents, gone);
+    context.store.prepare("DELETE FROM vault_purged_contents WHERE storage_key = ?1").bind(1, key).run();
+  }
+  context.scheduler.after(kPurgeInterval, [&context] { purge_deleted_accounts(context); });
+}
+
+}  // namespace
+
+void contents_stored(ServiceContext& context, FileRow& row, bool threat_found) {
+  const std::string now = iso8601(context.clock.now());
+  row.contents_complete = true;
+  row.threat_found = threat_found;
+  row.date_uploaded = now;
+  row.date_changed = now;
+  row.date_activity = now;
+  update_file(context.store, row);
+  context.scheduler.after(kProcessingStartDelay,
+                          [&context, id = row.file_id] { start_when_batch_ready(context, id); });
+}
+
+void resume_processing(ServiceContext& context) {
+  std::vector<std::pair<std::string, FileStatus>> unfinished;
+  {
+    Statement s = context.store.prepare(
+        "SELECT file_id, status_id FROM vault_files WHERE contents_complete = 1 AND date_removed IS NULL "
+        "AND status_id IN (?1, ?2)");
+    s.bind(1, static_cast<int>(FileStatus::WaitingForContents)).bind(2, static_cast<int>(FileStatus::Processing));
+    while (s.step()) unfinished.emplace_back(s.text(0), static_cast<FileStatus>(s.integer(1)));
+  }
+  for (const auto& [id, status] : unfinished) {
+    if (status == FileStatus::Processing) {
+      context.scheduler.after(kProcessingDuration, [&context, id] { finish(context, id); });
+    } else {
+      context.scheduler.after(kProcessingStartDelay, [&context, id] { start_when_batch_ready(context, id); });
+    }
+  }
+  purge_deleted_accounts(context);
+}
+
+std::string thumbnail_name(const FileRow& row, std::string_view size_name) {
+  return row.storage_key + "-" + std::string(size_name);
+}
+
+bool store_thumbnails(const ContentStore& contents, const FileRow& row) {
+  if (row.content_type.rfind("image/", 0) != 0) return false;
+  const auto pictures = make_thumbnails(contents.path_of(ContentArea::Vault, row.storage_key));
+  for (const EncodedPicture& picture : pictures) {
+    contents.write_file(ContentArea::VaultThumbnails, thumbnail_name(row, thumbnail_size_name(picture.size)),
+                        picture.bytes);
+  }
+  return !pictures.empty() || is_displayable_picture(row.content_type);
+}
+
+void remove_stored_bytes(const ContentStore& contents, const FileRow& row) {
+  contents.remove(ContentArea::Vault, row.storage_key);
+  for (ThumbnailSize size : kThumbnailSizes) {
+    contents.remove(ContentArea::VaultThumbnails, thumbnail_name(row, thumbnail_size_name(size)));
+  }
+  contents.remove_staging(row.storage_key);
+}
+
+}  // namespace talvo::vault
