@@ -120,7 +120,13 @@ class GtkDesktop final : public Desktop {
   void deliver(const nlohmann::json& batch);
   void close_window();
 
-  static void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+  static void on_destroy(GtkWidget*, gpointer self) {
+    // Work already queued in this main-loop turn must not reach the widgets any more.
+    auto& desktop = *static_cast<GtkDesktop*>(self);
+    desktop.window_ = nullptr;
+    desktop.view_ = nullptr;
+    gtk_main_quit();
+  }
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -238,7 +244,7 @@ void GtkDesktop::close_window() {
   if (window_ == nullptr) return;
   // After the pending replies have gone out.
   queue_.post([this] {
-    if (window_ != nullptr) gtk_widget_destroy(std::exchange(window_, nullptr));
+    if (window_ != nullptr) gtk_widget_destroy(window_);
   });
 }
 
@@ -429,7 +435,7 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
                                                      [this] { close_window(); }});
   queue_.set_delivery([this](const nlohmann::json& batch) { deliver(batch); });
 
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);

@@ -20,6 +20,18 @@ export function hostBinary() {
   return found;
 }
 
+/** The X11 helper that plays the window manager (close, focus, blur), built as talvo_test_x11. */
+function x11Tool() {
+  const candidates = [
+    process.env.TALVO_X11_TOOL,
+    path.join(repo, 'out/host/talvo_test_x11'),
+    path.join(repo, 'out-host/host/talvo_test_x11'),
+  ];
+  const found = candidates.find((candidate) => candidate && existsSync(candidate));
+  if (!found) throw new Error('talvo_test_x11 is not built: set TALVO_X11_TOOL');
+  return found;
+}
+
 async function freePort() {
   const server = net.createServer();
   server.listen(0, '127.0.0.1');
@@ -146,6 +158,18 @@ export async function startHost(options = {}) {
         const file = path.join(artifacts, `${name}.png`);
         writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
         return file;
+      },
+      /**
+       * Acts on the window as a window manager would: 'close' (the close button), 'focus', 'blur',
+       * or 'exists'. Resolves true when the helper succeeded (for 'exists': the window is on screen).
+       */
+      windowManager(action) {
+        try {
+          execFileSync(x11Tool(), [action, 'TALVO'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+          return true;
+        } catch {
+          return false;
+        }
       },
       async stop() {
         if (stopped) return;

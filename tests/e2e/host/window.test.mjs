@@ -141,6 +141,42 @@ describe('host window', () => {
     const file = await host.screenshot('host-window');
     assert.ok(distinctColours(file) > 1, `${file} is a single colour`);
   });
+
+  test('focus changes reach the page', async () => {
+    await host.driver.executeScript(`
+      window.__focusEvents = [];
+      window.__TALVO_HOST__.listen('window://focus-changed', (focused) => window.__focusEvents.push(focused));
+    `);
+    assert.ok(host.windowManager('blur'));
+    await host.driver.wait(async () => (await host.driver.executeScript('return window.__focusEvents')).includes(false), 10000);
+    assert.ok(host.windowManager('focus'));
+    await host.driver.wait(async () => (await host.driver.executeScript('return window.__focusEvents')).at(-1) === true, 10000);
+  });
+
+  // Last: it closes the window.
+  test('close requested: a listener cancels it, and without one preventing it the window closes', async () => {
+    const subscribe = (prevent) => host.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const host = window.__TALVO_HOST__;
+      window.__closeRequests = 0;
+      window.__unlistenClose?.();
+      window.__unlistenClose = host.listen('window://close-requested', (event) => {
+        window.__closeRequests += 1;
+        if (arguments[0]) event.preventDefault();
+      });
+      host.shell.osType().then(() => done());  // the intercept has reached the host before this answers
+    `, prevent);
+    await subscribe(true);
+    assert.ok(host.windowManager('close'));
+    await host.driver.wait(async () => (await host.driver.executeScript('return window.__closeRequests')) === 1, 10000);
+    assert.ok(host.windowManager('exists'), 'the cancelled close left the window open');
+
+    await subscribe(false);
+    assert.ok(host.windowManager('close'));
+    const deadline = Date.now() + 10000;
+    while (host.windowManager('exists') && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(host.windowManager('exists'), false, 'the window closed after its listeners ran');
+  });
 });
 
 describe('development server', () => {
