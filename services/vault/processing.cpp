@@ -1,11 +1,30 @@
 #include "vault/processing.hpp"
 
+#include <functional>
+#include <iostream>
+
 #include <nlohmann/json.hpp>
 
 #include "vault/thumbnails.hpp"
 
 namespace talvo::vault {
 namespace {
+
+// Deferred steps run outside any request: a failure is logged and leaves the file where it was.
+void run_step(const char* step, const std::string& subject, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    std::cerr << "vault " << step << " failed for " << subject << ": " << error.what() << '\n';
+  }
+}
+
+void later(ServiceContext& context, std::chrono::milliseconds delay, const char* step, std::string subject,
+           std::function<void(ServiceContext&, const std::string&)> work) {
+  context.scheduler.after(delay, [&context, step, subject = std::move(subject), work = std::move(work)] {
+    run_step(step, subject, [&] { work(context, subject); });
+  });
+}
 
 void publish(ServiceContext& context, const FileRow& row, std::string_view event) {
   context.events.publish({row.user_id}, event, file_json(row));
@@ -37,7 +56,7 @@ void begin(ServiceContext& context, FileRow& row) {
   row.date_changed = iso8601(context.clock.now());
   update_file(context.store, row);
   publish(context, row, "new-vault-file-processing");
-  context.scheduler.after(kProcessingDuration, [&context, id = row.file_id] { finish(context, id); });
+  later(context, kProcessingDuration, "processing", row.file_id, finish);
 }
 
 // True while another file of the batch is still being uploaded.
@@ -53,13 +72,15 @@ void start_when_batch_ready(ServiceContext& context, const std::string& file_id)
   auto row = find_file(context.store, file_id);
   if (!row || row->date_removed || row->status != FileStatus::WaitingForContents || !row->contents_complete) return;
   if (batch_still_uploading(context, *row)) {
-    context.scheduler.after(kBatchPollInterval, [&context, file_id] { start_when_batch_ready(context, file_id); });
+    later(context, kBatchPollInterval, "processing", file_id, start_when_batch_ready);
     return;
   }
   begin(context, *row);
 }
 
 void purge_deleted_accounts(ServiceContext& context) {
+  later(context, kPurgeInterval, "purge", "deleted accounts",
+        [](ServiceContext& c, const std::string&) { purge_deleted_accounts(c); });
   const ContentStore contents(context.config.data_dir);
   std::vector<std::string> keys;
   {
@@ -72,7 +93,6 @@ void purge_deleted_accounts(ServiceContext& context) {
     if (is_content_name(key)) remove_stored_bytes(contents, gone);
     context.store.prepare("DELETE FROM vault_purged_contents WHERE storage_key = ?1").bind(1, key).run();
   }
-  context.scheduler.after(kPurgeInterval, [&context] { purge_deleted_accounts(context); });
 }
 
 }  // namespace
@@ -85,8 +105,7 @@ void contents_stored(ServiceContext& context, FileRow& row, bool threat_found) {
   row.date_changed = now;
   row.date_activity = now;
   update_file(context.store, row);
-  context.scheduler.after(kProcessingStartDelay,
-                          [&context, id = row.file_id] { start_when_batch_ready(context, id); });
+  later(context, kProcessingStartDelay, "processing", row.file_id, start_when_batch_ready);
 }
 
 void resume_processing(ServiceContext& context) {
@@ -100,12 +119,12 @@ void resume_processing(ServiceContext& context) {
   }
   for (const auto& [id, status] : unfinished) {
     if (status == FileStatus::Processing) {
-      context.scheduler.after(kProcessingDuration, [&context, id] { finish(context, id); });
+      later(context, kProcessingDuration, "processing", id, finish);
     } else {
-      context.scheduler.after(kProcessingStartDelay, [&context, id] { start_when_batch_ready(context, id); });
+      later(context, kProcessingStartDelay, "processing", id, start_when_batch_ready);
     }
   }
-  purge_deleted_accounts(context);
+  run_step("purge", "deleted accounts", [&] { purge_deleted_accounts(context); });
 }
 
 std::string thumbnail_name(const FileRow& row, std::string_view size_name) {

@@ -7,9 +7,7 @@
 
 #include "content/content_service.hpp"
 #include "core/random.hpp"
-#ifdef TALVO_HAVE_PEOPLE
 #include "people/people_service.hpp"
-#endif
 #include "vault/vault_service.hpp"
 #include "vault_storage/vault_storage_service.hpp"
 
@@ -107,11 +105,7 @@ VaultHarness::VaultHarness(std::function<void(Config&)> configure)
   config.public_base_url = "http://127.0.0.1:8600";
   if (configure) configure(config);
   store = std::make_unique<Store>(data_dir_ / "talvo.db");
-#ifdef TALVO_HAVE_PEOPLE
   migrate_people(*store);
-#else
-  store->exec("CREATE TABLE users (user_id TEXT PRIMARY KEY)");
-#endif
   migrate_vault(*store);
   migrate_vault_storage(*store);
   context = std::make_unique<ServiceContext>(ServiceContext{config, *store, hub, clock, scheduler});
