@@ -1,11 +1,18 @@
 // Test helper: does to the host window what a window manager would, which WebDriver cannot.
-// usage: talvo_test_x11 close|focus|blur|exists TITLE   (uses $DISPLAY; exit 1 when no such window)
+// usage: talvo_test_x11 close|focus|blur|exists TITLE        (uses $DISPLAY; exit 1 when no such window)
+//        talvo_test_x11 drop TITLE PATH...                   drags the files onto the window (XDND)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,11 +38,115 @@ Window find_viewable(Display* display, Window parent, const std::string& title) 
   return found;
 }
 
+void send_client_message(Display* display, Window target, Atom type, const long (&data)[5]) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+  XSendEvent(display, target, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+std::string file_uri(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// The source side of XDND: enter, position, drop, answering the target's requests for the data.
+int drop(Display* display, Window target, const std::vector<std::string>& paths) {
+  const Atom aware = XInternAtom(display, "XdndAware", False);
+  const Atom selection = XInternAtom(display, "XdndSelection", False);
+  const Atom uri_list = XInternAtom(display, "text/uri-list", False);
+  const Atom enter = XInternAtom(display, "XdndEnter", False);
+  const Atom position = XInternAtom(display, "XdndPosition", False);
+  const Atom status = XInternAtom(display, "XdndStatus", False);
+  const Atom drop_atom = XInternAtom(display, "XdndDrop", False);
+  const Atom finished = XInternAtom(display, "XdndFinished", False);
+  const Atom leave = XInternAtom(display, "XdndLeave", False);
+  const Atom copy = XInternAtom(display, "XdndActionCopy", False);
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(display, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &left, &value) !=
+          Success ||
+      items == 0) {
+    std::fprintf(stderr, "talvo_test_x11: the window does not accept drops\n");
+    return 1;
+  }
+  const long version = std::min(5L, static_cast<long>(*reinterpret_cast<unsigned long*>(value)));
+  XFree(value);
+
+  std::string data;
+  for (const auto& path : paths) data += file_uri(path) + "\r\n";
+  const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, selection, source, CurrentTime);
+  const long self = static_cast<long>(source);
+  send_client_message(display, target, enter, {self, version << 24, static_cast<long>(uri_list), 0, 0});
+  send_client_message(display, target, position, {self, 0, (200L << 16) | 200L, CurrentTime, static_cast<long>(copy)});
+
+  bool dropped = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (XPending(display) == 0) {
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, 100);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == SelectionRequest) {
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = None;
+      if (request.target == uri_list) {
+        XChangeProperty(display, request.requestor, request.property, uri_list, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        reply.xselection.property = request.property;
+      }
+      XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+      XFlush(display);
+    } else if (event.type == ClientMessage && event.xclient.message_type == status && !dropped) {
+      if ((event.xclient.data.l[1] & 1) == 0) {
+        send_client_message(display, target, leave, {self, 0, 0, 0, 0});
+        std::fprintf(stderr, "talvo_test_x11: the window refused the drop\n");
+        return 1;
+      }
+      send_client_message(display, target, drop_atom, {self, 0, CurrentTime, 0, 0});
+      dropped = true;
+    } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
+      XDestroyWindow(display, source);
+      XSync(display, False);
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "talvo_test_x11: the drop did not finish\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: talvo_test_x11 close|focus|blur|exists TITLE\n");
+  if (argc < 3 || (argc > 3 && std::strcmp(argv[1], "drop") != 0)) {
+    std::fprintf(stderr, "usage: talvo_test_x11 close|focus|blur|exists TITLE | drop TITLE PATH...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -50,6 +161,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string action = argv[1];
+  if (action == "drop") {
+    const int result = drop(display, window, std::vector<std::string>(argv + 3, argv + argc));
+    XCloseDisplay(display);
+    return result;
+  }
   if (action == "exists") {
     XCloseDisplay(display);
     return 0;

@@ -160,12 +160,13 @@ export async function startHost(options = {}) {
         return file;
       },
       /**
-       * Acts on the window as a window manager would: 'close' (the close button), 'focus', 'blur',
-       * or 'exists'. Resolves true when the helper succeeded (for 'exists': the window is on screen).
+       * Acts on the window as a window manager or the desktop would: 'close' (the close button),
+       * 'focus', 'blur', 'exists', or 'drop' with absolute file paths (dragged onto the window).
+       * Returns true when the helper succeeded (for 'exists': the window is on screen).
        */
-      windowManager(action) {
+      windowManager(action, ...paths) {
         try {
-          execFileSync(x11Tool(), [action, 'TALVO'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+          execFileSync(x11Tool(), [action, 'TALVO', ...paths], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
           return true;
         } catch {
           return false;

@@ -153,6 +153,19 @@ describe('host window', () => {
     await host.driver.wait(async () => (await host.driver.executeScript('return window.__focusEvents')).at(-1) === true, 10000);
   });
 
+  test('dropping several files gives one file-drop event with all their paths, and the page stays', async () => {
+    const files = [path.join(host.profile.home, 'Desktop', 'first file.txt'), path.join(host.profile.home, 'Desktop', 'second#2.pdf')];
+    for (const file of files) writeFileSync(file, 'dropped');
+    await host.driver.executeScript(`
+      window.__drops = [];
+      window.__TALVO_HOST__.listen('window://file-drop', (paths) => window.__drops.push(paths));
+    `);
+    assert.ok(host.windowManager('drop', ...files));
+    await host.driver.wait(async () => (await host.driver.executeScript('return window.__drops.length')) > 0, 10000);
+    assert.deepEqual(await host.driver.executeScript('return window.__drops'), [files]);
+    assert.match(await host.driver.executeScript('return location.href'), /^talvo:\/\/localhost\//);
+  });
+
   // Last: it closes the window.
   test('close requested: a listener cancels it, and without one preventing it the window closes', async () => {
     const subscribe = (prevent) => host.driver.executeAsyncScript(`
