@@ -27,6 +27,11 @@ std::optional<std::string> http_origin(const std::string& url) {
   const std::size_t authority_end = lower.find_first_of("/?#", scheme_end);
   const std::string authority = lower.substr(scheme_end, authority_end - scheme_end);
   if (authority.empty() || authority.find_first_of("@ \t\r\n") != std::string::npos) return std::nullopt;
+  // As the page's location.origin shows it: without the scheme's default port.
+  const std::string default_port = scheme_end == 7 ? ":80" : ":443";
+  if (authority.size() > default_port.size() && authority.ends_with(default_port) && authority.front() != ':') {
+    return lower.substr(0, scheme_end) + authority.substr(0, authority.size() - default_port.size());
+  }
   return lower.substr(0, scheme_end) + authority;
 }
 

@@ -32,6 +32,9 @@ TEST(Cli, UsageErrors) {
 TEST(Cli, HttpOrigin) {
   EXPECT_EQ(http_origin("http://127.0.0.1:4003/index.html?x#y"), "http://127.0.0.1:4003");
   EXPECT_EQ(http_origin("HTTPS://Dev.Local"), "https://dev.local");
+  EXPECT_EQ(http_origin("http://localhost:80/x"), "http://localhost");
+  EXPECT_EQ(http_origin("https://dev.local:443"), "https://dev.local");
+  EXPECT_EQ(http_origin("https://dev.local:4430"), "https://dev.local:4430");
   EXPECT_FALSE(http_origin("talvo://localhost/"));
   EXPECT_FALSE(http_origin("http://"));
   EXPECT_FALSE(http_origin("http://user@host/"));
