@@ -1,0 +1,162 @@
+// Phone numbers by the published numbering metadata: country list, as-you-type editing, E.164 and checks.
+import {
+  AsYouType,
+  getCountries,
+  getCountryCallingCode,
+  parsePhoneNumberFromString,
+  type CountryCode,
+} from 'libphonenumber-js';
+
+export type { CountryCode };
+
+export const DEFAULT_COUNTRY: CountryCode = 'US';
+
+/** E.164 allows 15 digits in all; no national number is longer. */
+const MAX_NATIONAL_DIGITS = 15;
+
+export interface CountryOption {
+  code: CountryCode;
+  name: string;
+  callingCode: string;
+  /** The name, a space, a plus sign and the calling code: "Germany +49". */
+  label: string;
+}
+
+let regionNames: Intl.DisplayNames | null | undefined;
+
+/** The English name of a region, or its code where the run time has no name for it. */
+export function regionName(code: string): string {
+  if (regionNames === undefined) {
+    try {
+      regionNames = new Intl.DisplayNames(['en'], { type: 'region' });
+    } catch {
+      regionNames = null;
+    }
+  }
+  try {
+    return regionNames?.of(code) ?? code;
+  } catch {
+    return code;
+  }
+}
+
+export function countryOption(code: CountryCode): CountryOption {
+  const name = regionName(code);
+  const callingCode = getCountryCallingCode(code);
+  return { code, name, callingCode, label: `${name} +${callingCode}` };
+}
+
+let sortedCountries: CountryOption[] | undefined;
+
+/** Every country, sorted by its label. */
+export function allCountries(): readonly CountryOption[] {
+  sortedCountries ??= getCountries()
+    .map(countryOption)
+    .sort((a, b) => a.label.localeCompare(b.label, 'en'));
+  return sortedCountries;
+}
+
+/** Case-insensitive match on the label, so "ger", "+49" and "49" all find Germany. */
+export function filterCountries(options: readonly CountryOption[], query: string): CountryOption[] {
+  const needle = query.trim().toLowerCase();
+  if (!needle) return [...options];
+  return options.filter((option) => option.label.toLowerCase().includes(needle));
+}
+
+/** The flag emoji of a two-letter region code. */
+export function flagEmoji(code: string): string {
+  if (!/^[A-Z]{2}$/.test(code)) return '';
+  return String.fromCodePoint(...Array.from(code, (letter) => 0x1f1e6 + letter.charCodeAt(0) - 65));
+}
+
+function digitsOf(text: string): string {
+  return text.replace(/[^0-9]/g, '');
+}
+
+/** The national digits formatted for the country as far as they go. */
+export function formatNational(digits: string, country: CountryCode): string {
+  return digits ? new AsYouType(country).input(digits) : '';
+}
+
+export interface NumberEdit {
+  text: string;
+  caret: number;
+  digits: string;
+}
+
+/** The position just after the n-th digit of a text (0 before the first). */
+function caretAfterDigits(text: string, count: number): number {
+  if (count <= 0) return 0;
+  let seen = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    if (/[0-9]/.test(text.charAt(i))) {
+      seen += 1;
+      if (seen === count) return i + 1;
+    }
+  }
+  return text.length;
+}
+
+/**
+ * Applies what the user did to the input: keeps the digits, formats them and puts the caret after the
+ * same digit it followed. Deleting only a formatting character (a bracket, a space) deletes the digit
+ * beside it, or formatting would put the character straight back.
+ */
+export function editNationalNumber(
+  previousText: string,
+  rawText: string,
+  caret: number,
+  country: CountryCode,
+  deletingForward = false,
+): NumberEdit {
+  let digits = digitsOf(rawText);
+  let digitsBeforeCaret = digitsOf(rawText.slice(0, caret)).length;
+  if (rawText.length < previousText.length && digits === digitsOf(previousText)) {
+    if (deletingForward) {
+      digits = digits.slice(0, digitsBeforeCaret) + digits.slice(digitsBeforeCaret + 1);
+    } else if (digitsBeforeCaret > 0) {
+      digits = digits.slice(0, digitsBeforeCaret - 1) + digits.slice(digitsBeforeCaret);
+      digitsBeforeCaret -= 1;
+    }
+  }
+  digits = digits.slice(0, MAX_NATIONAL_DIGITS);
+  digitsBeforeCaret = Math.min(digitsBeforeCaret, digits.length);
+  const text = formatNational(digits, country);
+  return { text, caret: caretAfterDigits(text, digitsBeforeCaret), digits };
+}
+
+/** The number in E.164 form: plus sign, country code, national number (trunk prefix dropped); "" when empty. */
+export function toE164(nationalDigits: string, country: CountryCode): string {
+  if (!nationalDigits) return '';
+  const parsed = parsePhoneNumberFromString(nationalDigits, country);
+  return parsed ? parsed.number : `+${getCountryCallingCode(country)}${nationalDigits}`;
+}
+
+/** Plausible length for its country: what sign-in and sign-up ask for. */
+export function isPossibleNumber(e164: string): boolean {
+  return Boolean(e164) && (parsePhoneNumberFromString(e164)?.isPossible() ?? false);
+}
+
+/** A number that can exist by the numbering plan: what invitations and share links ask for. */
+export function isValidNumber(e164: string): boolean {
+  return Boolean(e164) && (parsePhoneNumberFromString(e164)?.isValid() ?? false);
+}
+
+/** Splits a stored E.164 number into a country and national digits for editing. */
+export function splitE164(e164: string, fallback: CountryCode = DEFAULT_COUNTRY): { country: CountryCode; digits: string } {
+  const parsed = e164 ? parsePhoneNumberFromString(e164) : undefined;
+  const country = parsed?.country ?? parsed?.getPossibleCountries()[0];
+  if (!parsed || !country) return { country: fallback, digits: '' };
+  return { country, digits: String(parsed.nationalNumber) };
+}
+
+/** "+1 201 555 0123"; the text unchanged when it is not a number. */
+export function formatInternational(e164: string): string {
+  return parsePhoneNumberFromString(e164)?.formatInternational() ?? e164;
+}
+
+/** The country a number belongs to, when the metadata can tell. */
+export function countryOfNumber(e164: string | null | undefined): CountryOption | null {
+  const country = e164 ? parsePhoneNumberFromString(e164)?.country : undefined;
+  return country ? countryOption(country) : null;
+}
