@@ -1,5 +1,6 @@
 #pragma once
 // In-process services on an ephemeral loopback port, for GoogleTest suites.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,9 @@ struct TestServerOptions {
   bool seed_demo = false;
   std::string latest_version = "2.6.5";
   std::string required_version = "2.6.5";
+  // Hub keep-alive: short values let tests see pings and time-outs quickly.
+  std::chrono::milliseconds hub_ping_interval{15000};
+  std::chrono::milliseconds hub_client_timeout{30000};
 };
 
 class TestServer {
@@ -78,6 +82,7 @@ class ServiceProcess {
   [[nodiscard]] std::uint16_t port() const;
   [[nodiscard]] std::string base_url() const;
   [[nodiscard]] const std::filesystem::path& sms_outbox() const;
+  [[nodiscard]] std::string last_code_for(std::string_view mobile_number) const;
   void kill_hard();  // SIGKILL, then waits
   HttpResult request(std::string_view method, std::string_view path, std::string_view body = {},
                      const Headers& headers = {});

@@ -1,0 +1,102 @@
+#include "app.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "auth/auth_service.hpp"
+#include "core/router.hpp"
+#include "net/event_loop.hpp"
+#include "net/http_server.hpp"
+#include "people/people_service.hpp"
+#include "push/push_service.hpp"
+#include "realtime/hub.hpp"
+#include "realtime/realtime_service.hpp"
+#include "seed/demo_seed.hpp"
+
+namespace talvo {
+namespace {
+
+constexpr std::chrono::milliseconds kStopGrace{2000};
+
+std::filesystem::path database_file(const Config& config) {
+  if (config.data_dir.empty()) throw std::runtime_error("no data directory given");
+  std::error_code error;
+  std::filesystem::create_directories(config.data_dir, error);
+  if (error) throw std::runtime_error("cannot create " + config.data_dir.string() + ": " + error.message());
+  return config.data_dir / "talvo.db";
+}
+
+// Every module's tables, in dependency order (people owns `users`, which the others reference).
+bool migrate_all(Store& store) {
+  migrate_people(store);
+  migrate_auth(store);
+  migrate_push(store);
+  migrate_realtime(store);
+  return true;
+}
+
+}  // namespace
+
+struct App::Impl {
+  Impl(Config config_, Clock* external_clock, HubOptions hub_options)
+      : config(std::move(config_)),
+        own_clock(external_clock ? nullptr : std::make_unique<Clock>()),
+        clock(external_clock ? *external_clock : *own_clock),
+        store(database_file(config)),
+        migrated(migrate_all(store)),
+        hub(loop, store, clock, hub_options),
+        context{config, store, hub, clock, loop},
+        auth(context),
+        server(loop, router, net::ServerOptions{.port = config.port}) {
+    router.set_verifier(&auth);
+    router.add("GET", "/", Access::Public,
+               [](RequestContext&) { return Response::bytes("text/plain; charset=utf-8", "talvo-services is up\n"); });
+    auth.register_routes(router);
+    register_people_routes(router, context);
+    register_push_routes(router, context);
+    register_realtime_routes(router, context);
+    server.add_upgrade("/realtime/hub", hub);
+    config.port = server.port();
+    config.public_base_url = "http://127.0.0.1:" + std::to_string(config.port);
+    if (config.seed_demo) seed_demo(context);
+    server.start();
+  }
+
+  Config config;
+  std::unique_ptr<Clock> own_clock;
+  Clock& clock;
+  Store store;
+  bool migrated;
+  net::EventLoop loop;
+  Hub hub;
+  ServiceContext context;
+  Router router;
+  AuthService auth;
+  net::HttpServer server;
+};
+
+App::App(Config config, Clock* clock, HubOptions hub_options)
+    : impl_(std::make_unique<Impl>(std::move(config), clock, hub_options)) {}
+
+App::~App() = default;
+
+std::uint16_t App::port() const { return impl_->server.port(); }
+const Config& App::config() const { return impl_->config; }
+EventPublisher& App::events() { return impl_->hub; }
+Clock& App::clock() { return impl_->clock; }
+
+void App::run() { impl_->loop.run(); }
+
+void App::stop() {
+  impl_->loop.post([impl = impl_.get()] {
+    impl->server.stop();
+    impl->hub.shutdown();
+    impl->loop.finish(kStopGrace);
+  });
+}
+
+void App::stop_on_signals() {
+  impl_->loop.on_stop_signals([this] { stop(); });
+}
+
+}  // namespace talvo
