@@ -1,9 +1,67 @@
-// Placeholder until the identity screens land.
+import { Badge, Box, Button, Group, Stack, Text, Title } from '@mantine/core';
+import { useState } from 'react';
+import { CLIENT_VERSION } from '../../core/settings/settings';
+import { useLayoutMode } from '../../core/shell/useLayoutMode';
+import { isSupportAccount } from '../api/myUserProfileQuery';
+import { useMyUserProfile } from '../hooks/useMyUserProfile';
+import { useOnline } from '../hooks/useOnline';
+import { useRequestSupport } from '../hooks/useRequestSupport';
+import { useUploadProfilePhoto } from '../hooks/useUploadProfilePhoto';
+import { fullName } from '../profile/profileDetails';
+import { LeaveTalvoDialog } from './LeaveTalvoDialog';
+import { LogOutDialog } from './LogOutDialog';
+import { OwnProfileDetails } from './OwnProfileDetails';
+import { ProfilePhotoPicker } from './ProfilePhotoPicker';
+import { UserAvatar } from './UserAvatar';
+
 export interface ProfilePageProps {
   onSignOut: () => Promise<void>;
   isSigningOut: boolean;
 }
 
-export default function ProfilePage(_props: ProfilePageProps) {
-  return <div data-testid="ProfilePage" />;
+/** The own profile: photo, details, support, sign-out and account deletion. */
+export default function ProfilePage({ onSignOut, isSigningOut }: ProfilePageProps) {
+  const layout = useLayoutMode();
+  const online = useOnline();
+  const profile = useMyUserProfile();
+  const uploadPhoto = useUploadProfilePhoto();
+  const requestSupport = useRequestSupport();
+  const [cropping, setCropping] = useState(false);
+  const [logOutOpen, setLogOutOpen] = useState(false);
+  const [leaveStage, setLeaveStage] = useState<'confirm' | 'why' | null>(null);
+  const narrow = layout === 'narrow';
+
+  return (
+    <Stack data-testid="ProfilePage" gap={0} h="100%">
+      <Group justify="space-between" p="lg" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }} wrap="nowrap">
+        {narrow && <Text size="sm" c="dimmed">v{CLIENT_VERSION}</Text>}
+        <Title order={2}>Profile</Title>
+        <Button variant="subtle" onClick={requestSupport}>{narrow ? 'Support' : 'Request Support'}</Button>
+      </Group>
+      <Box p="xl" style={{ flex: 1, overflowY: 'auto' }}>
+        <Stack align="center" gap="lg" maw={480} mx="auto">
+          <ProfilePhotoPicker
+            avatar={<UserAvatar size={120} />}
+            onSave={(photo) => uploadPhoto(photo)}
+            onCroppingChange={setCropping}
+          />
+          {!cropping && profile && (
+            <>
+              <Group gap="xs">
+                <Title order={3} data-testid="profile-full-name">{fullName(profile)}</Title>
+                {isSupportAccount(profile) && <Badge variant="light">Support</Badge>}
+              </Group>
+              <Box w="100%"><OwnProfileDetails profile={profile} /></Box>
+            </>
+          )}
+          <Group w="100%" grow>
+            <Button variant="default" onClick={() => setLogOutOpen(true)}>Log Out</Button>
+            <Button color="red" variant="light" disabled={!online} onClick={() => setLeaveStage('confirm')}>Leave TALVO</Button>
+          </Group>
+        </Stack>
+      </Box>
+      <LogOutDialog opened={logOutOpen} onClose={() => setLogOutOpen(false)} onSignOut={onSignOut} isSigningOut={isSigningOut} />
+      <LeaveTalvoDialog stage={leaveStage} onStageChange={setLeaveStage} mobileNumber={profile?.mobile_number} onSignOut={onSignOut} />
+    </Stack>
+  );
 }

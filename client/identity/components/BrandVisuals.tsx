@@ -1,0 +1,91 @@
+// The brand pictures of the identity screens, drawn here so the bundle needs no image files.
+import { Box, Stack, Text } from '@mantine/core';
+import { Logo } from '../../core/shell/icons';
+import { TEXTS } from '../identityTexts';
+
+interface Motif {
+  name: string;
+  colour: string;
+  path: string;
+}
+
+// Ten things people keep and share with the product: files, keys, notes, pictures, conversations.
+const MOTIFS: readonly Motif[] = [
+  { name: 'Vault', colour: '#1c7ed6', path: 'M5 6h14v13H5zM12 10a2.5 2.5 0 1 0 0 5 2.5 2.5 0 0 0 0-5z' },
+  { name: 'Family', colour: '#0ca678', path: 'M8 9a2.5 2.5 0 1 0 0-5 2.5 2.5 0 0 0 0 5zM16 9a2.5 2.5 0 1 0 0-5 2.5 2.5 0 0 0 0 5zM3 19c.6-4 2.5-6 5-6s4.4 2 5 6M11 19c.6-4 2.5-6 5-6s4.4 2 5 6' },
+  { name: 'Messages', colour: '#7048e8', path: 'M4 5h16v11H9l-5 4z' },
+  { name: 'Documents', colour: '#f08c00', path: 'M7 3h7l4 4v14H7zM14 3v4h4M9.5 12h6M9.5 15.5h6' },
+  { name: 'Pictures', colour: '#e64980', path: 'M4 5h16v14H4zM4 16l5-5 4 4 2-2 5 5M15.5 9.5h.01' },
+  { name: 'Passwords', colour: '#495057', path: 'M8 14a4 4 0 1 1 3.5-6H21v3h-2v3h-3v-3h-4.5A4 4 0 0 1 8 14z' },
+  { name: 'Notes', colour: '#2f9e44', path: 'M6 4h12v16H6zM9 8h6M9 12h6M9 16h3' },
+  { name: 'Shield', colour: '#1971c2', path: 'M12 3l7 3v6c0 4.5-3 7.5-7 9-4-1.5-7-4.5-7-9V6z' },
+  { name: 'Links', colour: '#c2255c', path: 'M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1' },
+  { name: 'Home', colour: '#e67700', path: 'M3 11l9-7 9 7M6 9.5V20h12V9.5M10 20v-5h4v5' },
+];
+
+function MotifTile({ motif, size }: { motif: Motif; size: number }) {
+  return (
+    <svg width={size} height={size} viewBox="0 0 48 48" role="img" aria-label={motif.name}>
+      <rect width="48" height="48" rx="12" fill={motif.colour} />
+      <g transform="translate(12 12)" fill="none" stroke="#fff" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round">
+        <path d={motif.path} />
+      </g>
+    </svg>
+  );
+}
+
+const COLLAGE = MOTIFS.map((motif, index) => {
+  const tile = `<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'><rect width='48' height='48' rx='12' fill='${motif.colour}' opacity='.55'/><g transform='translate(12 12)' fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'><path d='${motif.path}'/></g></svg>`;
+  const x = (index % 5) * 96 + (Math.floor(index / 5) % 2) * 48;
+  const y = Math.floor(index / 5) * 84;
+  return `url("data:image/svg+xml,${encodeURIComponent(tile)}") ${x}px ${y}px / 48px 48px no-repeat`;
+}).join(', ');
+
+/** The wide sign-in layout's panel: a collage, the logo and the vision. */
+export function BrandPanel() {
+  return (
+    <Box
+      style={{
+        flex: 1,
+        minWidth: 0,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+        background: `${COLLAGE}, linear-gradient(160deg, #0b3d91, #1c7ed6)`,
+        color: '#fff',
+      }}
+      p="xl"
+    >
+      <Stack align="center" maw={420} gap="lg" p="xl" style={{ background: 'rgba(11, 61, 145, .72)', borderRadius: 16 }}>
+        <Box c="white"><Logo /></Box>
+        <Text ta="center" size="lg" fw={500}>{TEXTS.vision}</Text>
+      </Stack>
+    </Box>
+  );
+}
+
+/** A strip of the ten brand pictures that keeps scrolling sideways. */
+export function BrandStrip() {
+  const tiles = [...MOTIFS, ...MOTIFS];
+  return (
+    <Box style={{ overflow: 'hidden', width: '100%' }} aria-hidden="true">
+      <style>{'@keyframes talvo-brand-strip { from { transform: translateX(0) } to { transform: translateX(-50%) } }'}</style>
+      <Box style={{ display: 'flex', gap: 16, width: 'max-content', animation: 'talvo-brand-strip 30s linear infinite' }}>
+        {tiles.map((motif, index) => <MotifTile key={index} motif={motif} size={88} />)}
+      </Box>
+    </Box>
+  );
+}
+
+/** The terms step's picture: a shield over a closed lock. */
+export function PrivacyIllustration() {
+  return (
+    <svg width={140} height={140} viewBox="0 0 140 140" role="img" aria-label="Privacy">
+      <circle cx="70" cy="70" r="66" fill="#e7f5ff" />
+      <path d="M70 22l36 14v30c0 24-15 41-36 50-21-9-36-26-36-50V36z" fill="#1c7ed6" />
+      <rect x="52" y="64" width="36" height="28" rx="5" fill="#fff" />
+      <path d="M59 64v-8a11 11 0 0 1 22 0v8" fill="none" stroke="#fff" strokeWidth={6} />
+      <circle cx="70" cy="77" r="4" fill="#1c7ed6" />
+    </svg>
+  );
+}

@@ -1,0 +1,133 @@
+import 'react-image-crop/dist/ReactCrop.css';
+import { ActionIcon, Box, Button, Group, Stack, Text } from '@mantine/core';
+import { notifications } from '@mantine/notifications';
+import { useRef, useState, type ReactNode } from 'react';
+import ReactCrop, { type PixelCrop } from 'react-image-crop';
+import { pickFiles } from '../../core/host/host';
+import { exceedsProfilePhotoLimit, profilePhotoLimitMiB, settings } from '../../core/settings/settings';
+import { useOnline } from '../hooks/useOnline';
+import { TEXTS } from '../identityTexts';
+import { calculateDefaultCrop, cropProfilePhoto, PROFILE_PHOTO_TYPE } from '../profile/photoCrop';
+
+export interface ProfilePhotoPickerProps {
+  /** The avatar the upload button sits on. */
+  avatar: ReactNode;
+  /** Takes the cropped photo; the picker resets once it resolves and stays open when it rejects. */
+  onSave: (photo: File, contentType: string) => Promise<void>;
+  /** Told when a chosen photo is being cropped, so the owner can hide what the editor replaces. */
+  onCroppingChange?: (cropping: boolean) => void;
+}
+
+function CameraIcon() {
+  return (
+    <svg width={16} height={16} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true">
+      <path d="M4 8h3l2-3h6l2 3h3v11H4z" /><circle cx="12" cy="13" r="3.5" />
+    </svg>
+  );
+}
+
+function readAsDataUrl(file: File): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('Unreadable file')));
+    reader.onerror = () => reject(reader.error ?? new Error('Unreadable file'));
+    reader.readAsDataURL(file);
+  });
+}
+
+/** The avatar with an upload button; a chosen photo is checked for size and cropped to a circle. */
+export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: ProfilePhotoPickerProps) {
+  const online = useOnline();
+  const [file, setFile] = useState<File | null>(null);
+  const [dataUrl, setDataUrl] = useState<string | null>(null);
+  const [crop, setCrop] = useState<PixelCrop>();
+  const [saving, setSaving] = useState(false);
+  const image = useRef<HTMLImageElement>(null);
+
+  const reset = () => {
+    setFile(null);
+    setDataUrl(null);
+    setCrop(undefined);
+    setSaving(false);
+    onCroppingChange?.(false);
+  };
+
+  const choose = async () => {
+    let picked: File | undefined;
+    try {
+      [picked] = await pickFiles({
+        defaultPath: '.',
+        filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }],
+        accept: 'image/png, image/jpeg',
+      });
+    } catch {
+      return;
+    }
+    if (!picked) return;
+    if (exceedsProfilePhotoLimit(picked.size, settings.PROFILE_PHOTO_SIZE_LIMIT)) {
+      notifications.show({ message: TEXTS.photoTooLarge(profilePhotoLimitMiB(settings.PROFILE_PHOTO_SIZE_LIMIT)), color: 'red', autoClose: 3000 });
+      return;
+    }
+    try {
+      const url = await readAsDataUrl(picked);
+      setFile(picked);
+      setDataUrl(url);
+      setCrop(undefined);
+      onCroppingChange?.(true);
+    } catch {
+      // An unreadable file is dropped like a cancelled choice.
+    }
+  };
+
+  const save = async () => {
+    if (!file || !crop || !image.current || crop.width <= 0 || crop.height <= 0) return;
+    setSaving(true);
+    try {
+      const photo = await cropProfilePhoto(image.current, crop, file.name);
+      await onSave(photo, PROFILE_PHOTO_TYPE);
+      reset();
+    } catch {
+      // The editor stays open: "Save Photo" may be pressed again, "Discard" closes it.
+      setSaving(false);
+    }
+  };
+
+  if (dataUrl) {
+    return (
+      <Stack align="center" gap="sm" data-testid="photo-crop-editor">
+        <ReactCrop crop={crop} onChange={(pixelCrop) => setCrop(pixelCrop)} aspect={1} circularCrop keepSelection>
+          <img
+            ref={image}
+            src={dataUrl}
+            alt="Profile photo to crop"
+            style={{ maxHeight: 300, maxWidth: '100%', display: 'block' }}
+            onLoad={(event) => setCrop(calculateDefaultCrop(event.currentTarget))}
+          />
+        </ReactCrop>
+        <Text size="sm" ta="center" maw={360}>{TEXTS.adjustCrop}</Text>
+        <Group>
+          <Button variant="default" onClick={reset} disabled={saving}>Discard</Button>
+          <Button onClick={() => void save()} loading={saving} disabled={!crop}>Save Photo</Button>
+        </Group>
+      </Stack>
+    );
+  }
+
+  return (
+    <Box pos="relative" w="fit-content" mx="auto">
+      {avatar}
+      {online && (
+        <ActionIcon
+          radius="xl"
+          size="md"
+          aria-label="Upload Profile Photo"
+          title="Upload Profile Photo"
+          onClick={() => void choose()}
+          style={{ position: 'absolute', right: -4, bottom: -4, boxShadow: '0 0 0 2px var(--mantine-color-body)' }}
+        >
+          <CameraIcon />
+        </ActionIcon>
+      )}
+    </Box>
+  );
+}
