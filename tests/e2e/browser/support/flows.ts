@@ -1,0 +1,32 @@
+// Steps through the real screens that several tests share.
+import { expect, type Page } from '@playwright/test';
+import { ENV, required } from './environment';
+import { codesSent, nextCode } from './outbox';
+
+export function appUrl(path: string): string {
+  return `${required(ENV.appUrl)}${path}`;
+}
+
+/** Signs in through "/login" and waits for the page the guard opens after it. */
+export async function signInThroughScreens(page: Page, mobile: { e164: string; national: string }): Promise<void> {
+  await page.goto(appUrl('/login'));
+  await page.getByPlaceholder('Mobile Number').fill(mobile.national);
+  const before = codesSent(mobile.e164);
+  await page.getByRole('button', { name: 'Get Code' }).click();
+  const code = await nextCode(mobile.e164, before);
+  await page.getByPlaceholder('Verification Code').fill(code);
+  await page.getByRole('button', { name: 'Verify your number' }).click();
+  await expect(page).not.toHaveURL(/\/login$/);
+}
+
+/** Accepts the terms on the terms-only screen. */
+export async function acceptTerms(page: Page): Promise<void> {
+  await expect(page).toHaveURL(/\/terms-of-service-agreement$/);
+  await page.getByLabel('I agree with TALVO’s Terms of Use').check();
+  await page.getByRole('button', { name: 'Accept' }).click();
+  await expect(page).toHaveURL(/\/workspaces$/);
+}
+
+export async function localStorageOf(page: Page): Promise<Record<string, string>> {
+  return page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
+}
