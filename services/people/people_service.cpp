@@ -14,7 +14,7 @@ using namespace people;
 
 // A whole number of up to 9 digits, as it may appear in a path or query.
 std::optional<int> parse_small_number(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (text.empty() || text.size() > 9 || text[0] < '0' || text[0] > '9') return std::nullopt;
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

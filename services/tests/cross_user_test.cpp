@@ -1,0 +1,93 @@
+// Nothing of one user can be read or changed with another user's token.
+#include <gtest/gtest.h>
+
+#include "accounts.hpp"
+#include "seed/demo_photo.hpp"
+
+namespace talvo::testing {
+namespace {
+
+using nlohmann::json;
+
+class CrossUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner = sign_up(server, fresh_number(), "Olive", "Owner");
+    intruder = sign_up(server, fresh_number(), "Ivan", "Intruder");
+    ASSERT_EQ(server.request("POST", "/mgmt/user-profiles/me/photo", seed::encode_png(1, 1, "abc"),
+                             bearer_header(owner.access_token, {{"content-type", "image/png"}}))
+                  .status,
+              204);
+    ASSERT_EQ(server.post("/mgmt/user-events", {{"action", "Login"}, {"value", true}, {"date", "2026-03-01T09:00:00Z"}},
+                          owner.access_token)
+                  .status,
+              201);
+    ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 4}}, owner.access_token).status, 200);
+    ASSERT_EQ(server.post("/push/token", {{"fcmToken", "owner-device"}}, owner.access_token).status, 201);
+    before = owner_state();
+  }
+
+  // Everything of the owner that the endpoints show.
+  json owner_state() {
+    return {
+        {"profile", server.get("/mgmt/user-profiles/me", owner.access_token).json()},
+        {"photo", server.get("/mgmt/user-profiles/me/photo", owner.access_token).body},
+        {"events", server.get("/mgmt/user-events/" + owner.user_id, owner.access_token).json()},
+        {"count", server.get("/push/sync-notification-counts", owner.access_token).json()["notification_count"]},
+        {"tokens", server.get("/push/tokens", owner.access_token).json()},
+    };
+  }
+
+  TestServer server;
+  Session owner;
+  Session intruder;
+  json before;
+};
+
+TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
+  struct Attempt {
+    const char* method;
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const std::string id = owner.user_id;
+  const Attempt attempts[] = {
+      {"GET", "/mgmt/user-profiles/" + id + "/photo", "", 404},
+      {"GET", "/mgmt/user-events/" + id, "", 403},
+      {"GET", "/mgmt/user-events/" + id + "?action=Login&limit=1", "", 403},
+      {"DELETE", "/push/tokens/owner-device", "", 404},
+      // The own-resource routes act on the caller only, whatever the body names.
+      {"PUT", "/mgmt/user-profiles/me/push_notifications", R"({"muted":true,"user_id":")" + id + "\"}", 200},
+      {"POST", "/push/sync-notification-counts", R"({"notification_count":9,"user_id":")" + id + "\"}", 200},
+      {"POST", "/mgmt/user-events", R"({"action":"Login","date":"2026-03-02T09:00:00Z","user_id":")" + id + "\"}", 201},
+      {"PUT", "/mgmt/user-profiles/me/agreeOnTerms/2", "", 200},
+  };
+  for (const Attempt& attempt : attempts) {
+    const HttpResult answer = server.request(attempt.method, attempt.path, attempt.body,
+                                             bearer_header(intruder.access_token, with_json()));
+    EXPECT_EQ(answer.status, attempt.status) << attempt.method << ' ' << attempt.path << ": " << answer.body;
+  }
+  EXPECT_EQ(server.get("/mgmt/user-profiles/me", intruder.access_token).json()["user_id"], intruder.user_id);
+  EXPECT_EQ(owner_state(), before);
+}
+
+TEST_F(CrossUser, DeletingOneAccountLeavesTheOtherWhole) {
+  ASSERT_EQ(server.del("/mgmt/user-profiles/me", intruder.access_token).status, 204);
+  EXPECT_EQ(owner_state(), before);
+}
+
+TEST_F(CrossUser, ASignUpGrantCannotCreateAnotherNumbersAccountOrReachProfiles) {
+  const std::string pending = fresh_number();
+  const Session grant = session_from(
+      post_json(server, "/auth/oauth/token", sms_grant(pending, request_code(server, pending, true)), kSignupFlow));
+  const json account = {{"first_name", "Mal"}, {"last_name", "Lory"}, {"company_name", ""},
+                        {"mobile_number", before["profile"]["mobile_number"]}, {"email_address", ""}};
+  const HttpResult answer = post_json(server, "/auth/signup", account, bearer_header(grant.access_token, kSignupFlow));
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_EQ(server.get("/mgmt/user-profiles/" + owner.user_id + "/photo", grant.access_token).status, 401);
+  EXPECT_EQ(owner_state(), before);
+}
+
+}  // namespace
+}  // namespace talvo::testing
