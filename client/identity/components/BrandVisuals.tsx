@@ -34,12 +34,17 @@ function MotifTile({ motif, size }: { motif: Motif; size: number }) {
   );
 }
 
-const COLLAGE = MOTIFS.map((motif, index) => {
-  const tile = `<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'><rect width='48' height='48' rx='12' fill='${motif.colour}' opacity='.55'/><g transform='translate(12 12)' fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'><path d='${motif.path}'/></g></svg>`;
-  const x = (index % 5) * 96 + (Math.floor(index / 5) % 2) * 48;
-  const y = Math.floor(index / 5) * 84;
-  return `url("data:image/svg+xml,${encodeURIComponent(tile)}") ${x}px ${y}px / 48px 48px no-repeat`;
-}).join(', ');
+// One tile holding all ten motifs, staggered, repeated over the panel.
+const COLLAGE_TILE = (() => {
+  const tiles = MOTIFS.map((motif, index) => {
+    const x = (index % 5) * 96 + (Math.floor(index / 5) % 2) * 48;
+    const y = Math.floor(index / 5) * 84 + 18;
+    return `<g transform='translate(${x} ${y})'><rect width='48' height='48' rx='12' fill='${motif.colour}' opacity='.5'/>` +
+      `<g transform='translate(12 12)' fill='none' stroke='white' stroke-opacity='.85' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'><path d='${motif.path}'/></g></g>`;
+  });
+  const svg = `<svg xmlns='http://www.w3.org/2000/svg' width='480' height='168' viewBox='0 0 480 168'>${tiles.join('')}</svg>`;
+  return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+})();
 
 /** The wide sign-in layout's panel: a collage, the logo and the vision. */
 export function BrandPanel() {
@@ -51,7 +56,7 @@ export function BrandPanel() {
         display: 'flex',
         alignItems: 'center',
         justifyContent: 'center',
-        background: `${COLLAGE}, linear-gradient(160deg, #0b3d91, #1c7ed6)`,
+        background: `${COLLAGE_TILE} 0 0 / 480px 168px repeat, linear-gradient(160deg, #0b3d91, #1c7ed6)`,
         color: '#fff',
       }}
       p="xl"

@@ -40,7 +40,9 @@ describe('phone number field', () => {
       expect(e164()).toBe('+447400123456');
       expect(input().value).toBe('07400 123456');
       expect(document.activeElement).not.toBe(input());
-      act(() => vi.advanceTimersByTime(200));
+      act(() => {
+        vi.advanceTimersByTime(200);
+      });
       expect(document.activeElement).toBe(input());
     } finally {
       vi.useRealTimers();

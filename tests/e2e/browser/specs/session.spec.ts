@@ -49,8 +49,11 @@ test('sign-out clears the token set, the terms flag and every other key', async 
 test('a reload keeps the persisted fields and drops the others', async ({ page }) => {
   await signedIn(page, 'Barbara', 'Liskov');
   const nav = page.getByRole('navigation', { name: 'Main' });
-  await nav.getByRole('button', { name: 'Collapse navigation' }).click();
-  await expect(nav.getByRole('button', { name: 'Expand navigation' })).toBeVisible();
+  // The bar starts expanded only inside the desktop shell: whichever way it starts, flip it.
+  const startsExpanded = await nav.getByRole('button', { name: 'Collapse navigation' }).isVisible();
+  const flipped = startsExpanded ? { label: 'Expand navigation', width: '120px' } : { label: 'Collapse navigation', width: '240px' };
+  await nav.getByRole('button', { name: startsExpanded ? 'Collapse navigation' : 'Expand navigation' }).click();
+  await expect(nav.getByRole('button', { name: flipped.label })).toBeVisible();
 
   // Planted beside the real state just before the page starts again: one field that is persisted, two
   // that never are.
@@ -65,11 +68,11 @@ test('a reload keeps the persisted fields and drops the others', async ({ page }
   });
   await page.reload();
 
-  await expect(nav.getByRole('button', { name: 'Expand navigation' })).toBeVisible();
-  await expect(nav).toHaveCSS('width', '120px');
+  await expect(nav.getByRole('button', { name: flipped.label })).toBeVisible();
+  await expect(nav).toHaveCSS('width', flipped.width);
   const restored = appState(await localStorageOf(page));
   expect(restored?.version).toBe(0);
-  expect(restored?.state.navIsExpanded).toBe(false);
+  expect(restored?.state.navIsExpanded).toBe(!startsExpanded);
   expect(restored?.state.workspaceDrafts).toEqual({ 'w-1': true });
   expect(restored?.state).not.toHaveProperty('selectedWorkspaceId');
   expect(restored?.state).not.toHaveProperty('vaultSearchTerm');
