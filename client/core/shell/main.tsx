@@ -7,6 +7,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import { startTelemetry } from '../../notifications/telemetry/telemetry';
+import { registerVaultOperations } from '../../vault/api/registerVaultOperations';
 import { queryClient } from '../state/queryClient';
 import '../state/store/appStore';
 import { App } from './App';
@@ -18,6 +19,7 @@ startTelemetry();
 
 // Installed before the first render so that no request of any screen goes out without them.
 installShellInterceptors();
+registerVaultOperations(queryClient);
 
 const root = document.getElementById('root');
 if (root) {

@@ -62,7 +62,8 @@ export const queryKeys = {
   getVaultCategoryFileCount: (p: { categoryId: string }) => ['getVaultCategoryFileCount', p] as const,
   getVaultTemplateCategories: () => ['getVaultTemplateCategories'] as const,
   getVaultFileThumbnail: (p: { fileId: string; size: string }) => ['getVaultFileThumbnail', p] as const,
-  getVaultFileContents: (p: { fileId: string }) => ['getVaultFileContents', p] as const,
+  // With `size: "lg"`: the fresh address for a save, or the local bytes of a file being uploaded.
+  getVaultFileContents: (p: { fileId: string; size?: string }) => ['getVaultFileContents', p] as const,
   getPasswords: () => ['getPasswords'] as const,
   getNotes: () => ['getNotes'] as const,
   getWorkspaces: () => ['getWorkspaces'] as const,

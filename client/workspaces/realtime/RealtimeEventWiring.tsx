@@ -3,6 +3,7 @@ import { useEffect, useMemo } from 'react';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useProfileDeletedHandler } from '../../identity/hooks/useProfileDeletedHandler';
 import { trackException } from '../../notifications/telemetry/telemetry';
+import { vaultHubHandlers } from '../../vault/vaultHubEvents';
 import { realtimeHub, type HubEventHandler } from './hubConnection';
 import { onUserProfilePhotoUpload, onUserProfileUpdated } from './profileEvents';
 
@@ -26,6 +27,7 @@ function useAppHubHandlers(signOut: () => Promise<void>): Record<string, HubEven
       'user-profile-updated': (payload) => onUserProfileUpdated(queryClient, payload),
       'user-profile-photo-upload': (payload) => onUserProfilePhotoUpload(queryClient, payload),
       'user-profile-deleted': onProfileDeleted,
+      ...vaultHubHandlers(queryClient),
     }),
     [queryClient, onProfileDeleted],
   );

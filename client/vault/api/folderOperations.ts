@@ -1,0 +1,101 @@
+// Folder and file operations that are not registered mutations, with their effects on the cache.
+// Failures reach the caller, which reports them.
+import { MutationObserver, type QueryClient } from '@tanstack/react-query';
+import { mutationKeys } from '../../core/state/queryKeys';
+import { useAppStore } from '../../core/state/store/appStore';
+import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { isClientMadeId } from '../fileIds';
+import {
+  applyAddFolders,
+  applyMergeFiles,
+  applyRemoveFolder,
+  applyRenameFolder,
+  beginLocalVaultChange,
+  cachedVaultList,
+  isFileRecord,
+  restoreVaultList,
+} from '../vaultCache';
+import { findFolder } from '../vaultList';
+import { sameId, type VaultFile } from '../vaultRecords';
+import type { DeleteVaultFilesVariables } from './vaultFileMutations';
+import { vaultService, type ImportWorkspaceFilesRequest, type VaultService } from './vaultService';
+
+/** Runs a mutation under its key with the registered default operation. */
+export function runRegisteredMutation<TVariables>(client: QueryClient, key: readonly [string], variables: TVariables): Promise<unknown> {
+  return new MutationObserver<unknown, unknown, TVariables>(client, { mutationKey: key }).mutate(variables);
+}
+
+export function createVaultFolderOperations(client: QueryClient, service: VaultService = vaultService) {
+  return {
+    /** The created folder joins the list unless it is already there. Resolves with the whole response. */
+    async createFolder(name: string) {
+      const response = await service.createVaultCategory(name);
+      if (response.status === 200) applyAddFolders(client, [response.data]);
+      return response;
+    },
+
+    async createFolders(names: string[]) {
+      const response = await service.createVaultCategories(names);
+      if (response.status === 200 && Array.isArray(response.data)) applyAddFolders(client, response.data);
+      return response;
+    },
+
+    /** Shown at once; the old name comes back when the service refuses. */
+    async renameFolder({ categoryId, name }: { categoryId: string; name: string }) {
+      const snapshot = beginLocalVaultChange(client);
+      applyRenameFolder(client, categoryId, name);
+      try {
+        return await service.renameVaultCategory({ categoryId, name });
+      } catch (error) {
+        restoreVaultList(client, snapshot);
+        throw error;
+      }
+    },
+
+    /** The folder's files go first (several-files delete), then the folder; its view choice is forgotten. */
+    async deleteFolder({ categoryId }: { categoryId: string }) {
+      const folder = findFolder(cachedVaultList(client), categoryId);
+      const files = (folder?.files ?? []).filter((f) => !isClientMadeId(f.file_id));
+      useAppStore.getState().removeVaultCategoryView(categoryId);
+      if (files.length) {
+        const variables: DeleteVaultFilesVariables = {
+          fileIds: files.map((f) => String(f.file_id)),
+          storageKeys: files.map((f) => f.storage_key ?? ''),
+        };
+        await runRegisteredMutation(client, mutationKeys.deleteVaultFiles, variables);
+      }
+      const snapshot = beginLocalVaultChange(client);
+      const wasOpen = sameId(useAppStore.getState().selectedCategoryId, categoryId);
+      applyRemoveFolder(client, categoryId);
+      try {
+        return await service.deleteVaultCategory({ categoryId });
+      } catch (error) {
+        restoreVaultList(client, snapshot);
+        if (wasOpen) useAppStore.getState().setSelectedCategoryId(categoryId);
+        throw error;
+      }
+    },
+
+    /** The list itself follows through "vault-files-moved" or the next delta pull. */
+    async moveFiles(fileIds: string[], destinationCategoryId: string) {
+      void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_COPIED_TO_VAULT_FOLDER, `file_ids: ${fileIds.join(', ')}`);
+      const answer = await service.moveVaultFiles(fileIds, destinationCategoryId);
+      void client.invalidateQueries({ queryKey: ['getVaultCategoryFileCount'] });
+      return answer;
+    },
+
+    /** Workspace files saved into a folder; the first created record becomes the last viewed file. */
+    async importWorkspaceFiles(request: ImportWorkspaceFilesRequest): Promise<VaultFile[]> {
+      void recordUsageEvent(USAGE_EVENTS.workspaces.WORKSPACE_FILES_SAVED_TO_VAULT, `file_ids: ${request.fileIds.join(', ')}`);
+      const answer = await service.importWorkspaceFiles(request);
+      const created = (Array.isArray(answer) ? answer : answer ? [answer] : []).filter(isFileRecord);
+      const records = created.map((r) => ({ ...r, category_id: r.category_id ?? request.categoryId }));
+      if (records[0]) useAppStore.getState().setLastViewedFileId(String(records[0].file_id));
+      if (records.length) applyMergeFiles(client, records);
+      return records;
+    },
+  };
+}
+
+export type VaultFolderOperations = ReturnType<typeof createVaultFolderOperations>;

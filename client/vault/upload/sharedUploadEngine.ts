@@ -1,0 +1,17 @@
+// The one upload engine of the interface layer: its slots and its restart budget are shared by every
+// vault and workspace upload since start.
+import { JSON_HEADERS, httpClient } from '../../core/http/httpClient';
+import { authService } from '../../identity/api/authService';
+import { UploadEngine } from './uploadEngine';
+import { xhrChunkSender } from './xhrChunkSender';
+
+/** The complete request goes through the shared client (bearer token and refresh). */
+async function completeUpload(url: string): Promise<unknown> {
+  return (await httpClient.put<unknown>(url, null, { headers: JSON_HEADERS })).data;
+}
+
+export const uploadEngine = new UploadEngine({
+  sendChunk: xhrChunkSender,
+  complete: completeUpload,
+  freshAccessToken: () => authService.getFreshAccessToken(),
+});

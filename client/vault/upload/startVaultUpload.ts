@@ -1,0 +1,64 @@
+// The upload button of the "Upload Files" form.
+import { MutationObserver, type QueryClient } from '@tanstack/react-query';
+import { mutationKeys } from '../../core/state/queryKeys';
+import { useAppStore } from '../../core/state/store/appStore';
+import { trackException } from '../../notifications/telemetry/telemetry';
+import { USAGE_EVENTS, uploadEventName, type UploadSource } from '../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { showVaultToast, VAULT_TEXTS } from '../vaultToasts';
+import { fileCreationElement, type CreateVaultFilesVariables, type UploadFile } from './createVaultFilesMutation';
+import { toQueuedFile, type QueuedFile } from './queueIntake';
+import { finalNames, type FormEntry } from './uploadForm';
+
+/** The queued files under their final names, with the descriptions of their entries. */
+export function filesToUpload(queue: readonly QueuedFile[], entries: readonly FormEntry[]): UploadFile[] {
+  const byId = new Map(entries.map((e) => [e.id, e]));
+  const ordered = queue.map((file) => byId.get(file.correlation_id) ?? { id: file.correlation_id, name: file.name, extension: '', description: '' });
+  const names = finalNames(ordered);
+  return queue.map((file, i) => {
+    const named = new File([file], names[i] ?? file.name, { type: file.type, lastModified: file.lastModified });
+    const extra: { description: string; upload_source?: string } = { description: ordered[i]?.description ?? '' };
+    if (file.upload_source !== undefined) extra.upload_source = file.upload_source;
+    return toQueuedFile(named, file.correlation_id, extra);
+  });
+}
+
+export interface StartVaultUploadOptions {
+  client: QueryClient;
+  queue: readonly QueuedFile[];
+  entries: readonly FormEntry[];
+  categoryId: string;
+}
+
+/**
+ * Starts "createVaultFiles" under its key (it goes on when the form or the page closes), records one
+ * usage event per file, then empties the queue and clears the global search. False when the
+ * mutation's default is missing (the user is told).
+ */
+export function startVaultUpload({ client, queue, entries, categoryId }: StartVaultUploadOptions): boolean {
+  const files = filesToUpload(queue, entries);
+  const variables: CreateVaultFilesVariables = { filesData: files.map(fileCreationElement), files, categoryId };
+  const started = client.getMutationDefaults(mutationKeys.createVaultFiles).mutationFn !== undefined;
+  if (started) {
+    new MutationObserver<unknown, unknown, CreateVaultFilesVariables>(client, { mutationKey: mutationKeys.createVaultFiles })
+      .mutate(variables)
+      .catch(() => undefined);
+    for (const file of files) {
+      void recordUsageEvent(
+        uploadEventName(USAGE_EVENTS.vaultFiles.UPLOADED_FILE_TO_VAULT, file.upload_source as UploadSource | undefined),
+        `name: ${file.name}, id: ${file.correlation_id}, size: ${file.size}`,
+      );
+    }
+  } else {
+    showVaultToast({ message: VAULT_TEXTS.uploadFailed, status: 'error', duration: 2000, closable: true });
+    trackException('Vault upload failed: mutation defaults not set.', {
+      errorId: 'createVaultFiles',
+      vaultFilesInfo: JSON.stringify(variables.filesData),
+    });
+  }
+  const store = useAppStore.getState();
+  store.setVaultFilesToUpload([]);
+  store.setVaultSearchTerm('');
+  store.setVaultGlobalSearchData([]);
+  return started;
+}

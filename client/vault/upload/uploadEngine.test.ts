@@ -1,0 +1,195 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../../test/fakeAdapter';
+import { CHUNK_SIZE } from './chunkPlan';
+import { EMPTY_FILE_ERROR, TRANSFER_FAILED_ERROR, UploadEngine, type ChunkSendRequest, type TransferRequest } from './uploadEngine';
+
+interface SeenChunk {
+  chunk: number;
+  attempt: number;
+  token: string;
+  file: string;
+  request: ChunkSendRequest;
+}
+
+type Answer = (seen: SeenChunk) => number | Promise<number>;
+
+/** A storage service stand-in: answers each chunk request by script and remembers them. */
+function storage(answer: Answer) {
+  const seen: SeenChunk[] = [];
+  const attempts = new Map<string, number>();
+  const sendChunk = (request: ChunkSendRequest) => {
+    const params = new URL(request.url).searchParams;
+    const file = params.get('resumableFilename') ?? '';
+    const chunk = Number(params.get('resumableChunkNumber'));
+    const key = `${file}#${chunk}`;
+    const attempt = (attempts.get(key) ?? 0) + 1;
+    attempts.set(key, attempt);
+    const entry = { chunk, attempt, token: request.accessToken, file, request };
+    seen.push(entry);
+    return Promise.resolve(answer(entry));
+  };
+  return { seen, sendChunk };
+}
+
+function engineWith(answer: Answer, overrides: { complete?: () => Promise<unknown> } = {}) {
+  const service = storage(answer);
+  const freshAccessToken = vi.fn(() => Promise.resolve('fresh-token'));
+  const complete = vi.fn(overrides.complete ?? (() => Promise.resolve({ storage_key: 'key-1' })));
+  const engine = new UploadEngine({ sendChunk: service.sendChunk, complete, freshAccessToken, slotPollMs: 2, restartDelayMs: 1 });
+  return { engine, service, freshAccessToken, complete };
+}
+
+function request(name: string, size: number, progress = { set: vi.fn(), remove: vi.fn() }): TransferRequest {
+  return {
+    accessToken: 'first-token',
+    uploadUrl: `http://storage/files/${name}/contents/`,
+    completeUrl: `http://storage/files/${name}/complete`,
+    file: { blob: new Blob([new Uint8Array(size)]), name, type: 'application/pdf', size, correlationId: `cid-${name}` },
+    progress,
+    reportException: vi.fn(),
+  };
+}
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('chunk outcomes', () => {
+  it.each([
+    { answers: [200], requests: 1, ok: true },
+    { answers: [201], requests: 1, ok: true },
+    { answers: [503, 200], requests: 2, ok: true },
+    { answers: [0, 0, 0, 200], requests: 4, ok: true },
+    { answers: [500], requests: 1, ok: false },
+    { answers: [400], requests: 1, ok: false },
+    { answers: [404], requests: 1, ok: false },
+    { answers: [415], requests: 1, ok: false },
+    { answers: [501], requests: 1, ok: false },
+    { answers: [503, 503, 503, 503], requests: 4, ok: false },
+  ])('answers $answers: $requests request(s), success $ok', async ({ answers, requests, ok }) => {
+    // Two failures are spent first, so a failed transfer is not restarted and its requests can be counted.
+    const { engine, service, complete } = engineWith(({ file, attempt }) => (file === 'warmup' ? 500 : answers[attempt - 1] ?? 599));
+    await engine.transfer(request('warmup', 10)).catch(() => undefined);
+    expect(engine.failureCount).toBeGreaterThanOrEqual(2);
+    const outcome = engine.transfer(request('doc', 10));
+    if (ok) await expect(outcome).resolves.toEqual({ correlation_id: 'cid-doc', storage_key: 'key-1' });
+    else await expect(outcome).rejects.toThrow(TRANSFER_FAILED_ERROR);
+    expect(service.seen.filter((s) => s.file === 'doc')).toHaveLength(requests);
+    expect(complete).toHaveBeenCalledTimes(ok ? 1 : 0);
+  });
+});
+
+describe('restarts', () => {
+  it('restarts a failed transfer from chunk 1 with a fresh token, at most twice since start across batches', async () => {
+    // Every file fails its first attempt once, then succeeds.
+    const { engine, service, freshAccessToken } = engineWith(({ chunk, attempt }) => (chunk === 2 && attempt === 1 ? 500 : 200));
+    const size = 2 * CHUNK_SIZE;
+    await expect(engine.transfer(request('first', size))).resolves.toMatchObject({ correlation_id: 'cid-first' });
+    await expect(engine.transfer(request('second', size))).resolves.toMatchObject({ correlation_id: 'cid-second' });
+    const third = request('third', size);
+    await expect(engine.transfer(third)).rejects.toThrow(TRANSFER_FAILED_ERROR);
+
+    const first = service.seen.filter((s) => s.file === 'first');
+    expect(first.map((s) => [s.chunk, s.token])).toEqual([
+      [1, 'first-token'],
+      [2, 'first-token'],
+      [1, 'fresh-token'],
+      [2, 'fresh-token'],
+    ]);
+    expect(freshAccessToken).toHaveBeenCalledTimes(2);
+    expect(engine.failureCount).toBe(3);
+    expect(third.reportException).toHaveBeenCalledTimes(1);
+    expect(third.progress.remove).toHaveBeenCalledTimes(1);
+    expect(engine.occupiedSlots).toBe(0);
+  });
+
+  it('does not restart a failed complete request', async () => {
+    const { engine, service } = engineWith(() => 200, { complete: () => Promise.reject(new Error('409')) });
+    await expect(engine.transfer(request('doc', 10))).rejects.toThrow(TRANSFER_FAILED_ERROR);
+    expect(service.seen).toHaveLength(1);
+    expect(engine.occupiedSlots).toBe(0);
+  });
+});
+
+describe('concurrency', () => {
+  it('keeps 4 chunk requests in flight, lowest numbers first', async () => {
+    const answers = new Map<number, ReturnType<typeof deferred<number>>>();
+    const { engine, service } = engineWith(({ chunk }) => {
+      const d = deferred<number>();
+      answers.set(chunk, d);
+      return d.promise;
+    });
+    const done = engine.transfer(request('big', 6 * CHUNK_SIZE));
+    await vi.waitFor(() => expect(service.seen.map((s) => s.chunk)).toEqual([1, 2, 3, 4]));
+    answers.get(3)?.resolve(200);
+    await vi.waitFor(() => expect(service.seen.map((s) => s.chunk)).toEqual([1, 2, 3, 4, 5]));
+    for (const n of [1, 2, 4, 5]) answers.get(n)?.resolve(200);
+    await vi.waitFor(() => expect(service.seen).toHaveLength(6));
+    answers.get(6)?.resolve(200);
+    await expect(done).resolves.toBeDefined();
+  });
+
+  it('runs at most 4 transfers at once; a fifth waits for a free slot', async () => {
+    const gates = new Map<string, ReturnType<typeof deferred<number>>>();
+    const { engine, service } = engineWith(({ file }) => {
+      const d = deferred<number>();
+      gates.set(file, d);
+      return d.promise;
+    });
+    const transfers = ['a', 'b', 'c', 'd', 'e'].map((name) => engine.transfer(request(name, 10)));
+    await vi.waitFor(() => expect(service.seen.map((s) => s.file)).toEqual(['a', 'b', 'c', 'd']));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(service.seen).toHaveLength(4);
+    gates.get('b')?.resolve(200);
+    await vi.waitFor(() => expect(service.seen.map((s) => s.file)).toContain('e'));
+    for (const name of ['a', 'c', 'd', 'e']) gates.get(name)?.resolve(200);
+    await expect(Promise.all(transfers)).resolves.toHaveLength(5);
+    expect(engine.occupiedSlots).toBe(0);
+  });
+});
+
+describe('progress', () => {
+  it('never goes down, is written at most every 500 ms, and not after success', async () => {
+    vi.useFakeTimers();
+    let current: { request: ChunkSendRequest; answer: ReturnType<typeof deferred<number>> } | undefined;
+    const { engine } = engineWith(({ request: chunkRequest }) => {
+      const answer = deferred<number>();
+      current = { request: chunkRequest, answer };
+      return answer.promise;
+    });
+    const progress = { set: vi.fn(), remove: vi.fn() };
+    const done = engine.transfer(request('doc', 100, progress));
+    await vi.advanceTimersByTimeAsync(0);
+
+    current?.request.onProgress(0.5);
+    await vi.advanceTimersByTimeAsync(600);
+    current?.request.onProgress(0.9);
+    current?.answer.resolve(503); // sent again from the start: its bytes count from 0
+    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(600);
+    current?.request.onProgress(0.1);
+    await vi.advanceTimersByTimeAsync(100);
+    current?.request.onProgress(0.2);
+    await vi.advanceTimersByTimeAsync(600);
+    current?.answer.resolve(200);
+    await expect(done).resolves.toBeDefined();
+    await vi.advanceTimersByTimeAsync(2000);
+
+    const percents = progress.set.mock.calls.map(([p]) => p as number);
+    expect(percents[0]).toBe(47);
+    expect(percents).toEqual([...percents].sort((a, b) => a - b));
+    expect(Math.max(...percents)).toBeLessThanOrEqual(100);
+    const writes = progress.set.mock.invocationCallOrder;
+    expect(writes.every((order) => order < progress.remove.mock.invocationCallOrder[0])).toBe(true);
+    expect(progress.remove).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('empty files', () => {
+  it('are refused at once without a request or a slot', async () => {
+    const { engine, service } = engineWith(() => 200);
+    await expect(engine.transfer(request('empty', 0))).rejects.toThrow(EMPTY_FILE_ERROR);
+    expect(service.seen).toHaveLength(0);
+    expect(engine.occupiedSlots).toBe(0);
+  });
+});

@@ -1,0 +1,274 @@
+// The chunked upload protocol shared by vault and workspace uploads: upload slots, chunk requests
+// with retries, completion, restarts within a budget counted since start, and throttled progress.
+import { chunkForm, chunkParameters, chunkRanges, chunkUrl, type ChunkRange } from './chunkPlan';
+import { throttle, type Throttled } from './throttle';
+import { progressPercent, transferProgress, type ChunkProgress } from './transferProgress';
+
+export const UPLOAD_SLOTS = 4;
+export const CHUNK_REQUESTS_PER_TRANSFER = 4;
+export const CHUNK_ATTEMPTS = 4;
+/** Transfer failures since start that are restarted; the third and every later one is final. */
+export const RESTARTED_FAILURES = 2;
+const FAIL_AT_ONCE = new Set([400, 404, 415, 500, 501]);
+const SUCCESS = new Set([200, 201]);
+
+export const EMPTY_FILE_ERROR = 'A file of 0 bytes cannot be uploaded.';
+export const TRANSFER_FAILED_ERROR = 'file upload errored';
+
+export interface TransferFile {
+  /** The bytes, read by slices. */
+  blob: Blob;
+  name: string;
+  type: string;
+  size: number;
+  correlationId: string;
+}
+
+export interface TransferProgressSink {
+  set(percent: number): void;
+  remove(): void;
+}
+
+export interface TransferRequest {
+  accessToken: string;
+  uploadUrl: string;
+  completeUrl: string;
+  file: TransferFile;
+  progress: TransferProgressSink;
+  reportException(error: unknown): void;
+}
+
+export interface TransferResult {
+  correlation_id: string;
+  storage_key: string;
+}
+
+export interface ChunkSendRequest {
+  url: string;
+  accessToken: string;
+  body: FormData;
+  /** Part of the request body sent so far, 0 to 1. */
+  onProgress: (sent: number) => void;
+  signal: AbortSignal;
+}
+
+/** Resolves with the HTTP status, 0 when no answer came; rejects only when aborted. */
+export type ChunkSender = (request: ChunkSendRequest) => Promise<number>;
+
+export interface UploadEngineDeps {
+  sendChunk: ChunkSender;
+  /** The complete request; resolves with the service's answer. */
+  complete(url: string): Promise<unknown>;
+  freshAccessToken(): Promise<string>;
+  slotPollMs?: number;
+  restartDelayMs?: number;
+  progressIntervalMs?: number;
+}
+
+class ChunkFailure extends Error {
+  constructor(
+    readonly chunk: number,
+    readonly status: number,
+  ) {
+    super(`chunk ${chunk} failed with status ${status}`);
+  }
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** One transfer's progress: never down, written at most once per interval, never after success. */
+class ProgressReporter {
+  private value = 0;
+  private readonly write: Throttled<number>;
+  private ended = false;
+
+  constructor(
+    private readonly sink: TransferProgressSink,
+    intervalMs: number,
+  ) {
+    this.write = throttle((percent) => {
+      if (!this.ended) sink.set(percent);
+    }, intervalMs);
+  }
+
+  sample(chunks: ChunkProgress[]): void {
+    if (this.ended) return;
+    this.value = transferProgress(chunks, this.value);
+    this.write(progressPercent(this.value));
+  }
+
+  /** A failed attempt writes nothing more; a restart samples again. */
+  hold(): void {
+    this.write.cancel();
+  }
+
+  end(): void {
+    this.ended = true;
+    this.write.cancel();
+    this.sink.remove();
+  }
+}
+
+interface ChunkState extends ChunkProgress {
+  range: ChunkRange;
+  lastSampleAt: number;
+}
+
+export class UploadEngine {
+  private occupied = 0;
+  private failures = 0;
+  private readonly slotPollMs: number;
+  private readonly restartDelayMs: number;
+  private readonly progressIntervalMs: number;
+
+  constructor(private readonly deps: UploadEngineDeps) {
+    this.slotPollMs = deps.slotPollMs ?? 300;
+    this.restartDelayMs = deps.restartDelayMs ?? 300;
+    this.progressIntervalMs = deps.progressIntervalMs ?? 500;
+  }
+
+  get occupiedSlots(): number {
+    return this.occupied;
+  }
+
+  get failureCount(): number {
+    return this.failures;
+  }
+
+  /** Uploads one file of at least 1 byte and completes it. */
+  transfer(request: TransferRequest): Promise<TransferResult> {
+    if (!(request.file.size >= 1)) return Promise.reject(new Error(EMPTY_FILE_ERROR));
+    return this.attempt(request, request.accessToken, new ProgressReporter(request.progress, this.progressIntervalMs));
+  }
+
+  private async attempt(request: TransferRequest, token: string | undefined, progress: ProgressReporter): Promise<TransferResult> {
+    await this.takeSlot();
+    try {
+      await this.sendChunks(request, token ?? (await this.deps.freshAccessToken()), progress);
+    } catch (error) {
+      this.occupied--;
+      progress.hold();
+      this.failures++;
+      if (this.failures <= RESTARTED_FAILURES) {
+        await sleep(this.restartDelayMs);
+        return this.attempt(request, undefined, progress);
+      }
+      return this.fail(request, progress, error);
+    }
+    let answer: unknown;
+    try {
+      answer = await this.deps.complete(request.completeUrl);
+    } catch (error) {
+      this.occupied--;
+      return this.fail(request, progress, error);
+    }
+    this.occupied--;
+    const storageKey = (answer as { storage_key?: unknown } | null)?.storage_key;
+    if (typeof storageKey !== 'string' && typeof storageKey !== 'number') {
+      return this.fail(request, progress, new Error('The complete answer carried no storage_key'));
+    }
+    progress.end();
+    return { correlation_id: request.file.correlationId, storage_key: String(storageKey) };
+  }
+
+  private fail(request: TransferRequest, progress: ProgressReporter, error: unknown): never {
+    progress.end();
+    request.reportException(error);
+    throw new Error(TRANSFER_FAILED_ERROR);
+  }
+
+  private async takeSlot(): Promise<void> {
+    while (this.occupied >= UPLOAD_SLOTS) await sleep(this.slotPollMs);
+    this.occupied++;
+  }
+
+  /** Resolves when every chunk is stored; rejects at the first chunk that fails for good. */
+  private sendChunks(request: TransferRequest, accessToken: string, progress: ProgressReporter): Promise<void> {
+    const { file } = request;
+    const ranges = chunkRanges(file.size);
+    const chunks: ChunkState[] = ranges.map((range) => ({
+      range,
+      status: 'pending',
+      share: (range.end - range.start) / file.size,
+      sent: 0,
+      lastSampleAt: -Infinity,
+    }));
+    const controller = new AbortController();
+
+    return new Promise<void>((resolve, reject) => {
+      let next = 0;
+      let running = 0;
+      let settled = false;
+
+      const fail = (error: unknown) => {
+        if (settled) return;
+        settled = true;
+        controller.abort();
+        reject(error);
+      };
+      const launch = () => {
+        while (!settled && running < CHUNK_REQUESTS_PER_TRANSFER && next < chunks.length) {
+          const chunk = chunks[next++];
+          running++;
+          this.sendChunk(request, accessToken, chunk, chunks, ranges.length, controller, progress).then(() => {
+            running--;
+            if (settled) return;
+            if (chunks.every((c) => c.status === 'done')) {
+              settled = true;
+              resolve();
+            } else {
+              launch();
+            }
+          }, fail);
+        }
+      };
+      launch();
+    });
+  }
+
+  private async sendChunk(
+    request: TransferRequest,
+    accessToken: string,
+    chunk: ChunkState,
+    chunks: ChunkState[],
+    totalChunks: number,
+    attempt: AbortController,
+    progress: ProgressReporter,
+  ): Promise<void> {
+    const { file } = request;
+    const { signal } = attempt;
+    const parameters = chunkParameters(file, chunk.range, totalChunks);
+    const url = chunkUrl(request.uploadUrl, parameters);
+    for (let tries = 1; ; tries++) {
+      chunk.status = 'running';
+      chunk.sent = 0;
+      const status = await this.deps.sendChunk({
+        url,
+        accessToken,
+        body: chunkForm(file.blob, file, chunk.range, parameters),
+        signal,
+        onProgress: (sent) => {
+          chunk.sent = sent;
+          if (signal.aborted) return;
+          const now = Date.now();
+          if (now - chunk.lastSampleAt < this.progressIntervalMs) return;
+          chunk.lastSampleAt = now;
+          progress.sample(chunks);
+        },
+      });
+      if (signal.aborted) throw new Error('aborted');
+      if (SUCCESS.has(status)) {
+        chunk.status = 'done';
+        progress.sample(chunks);
+        return;
+      }
+      if (FAIL_AT_ONCE.has(status) || tries >= CHUNK_ATTEMPTS) {
+        chunk.status = 'failed';
+        // At once, so that no other chunk of this attempt reports progress after the failure.
+        attempt.abort();
+        throw new ChunkFailure(chunk.range.number, status);
+      }
+      chunk.status = 'pending';
+    }
+  }
+}
