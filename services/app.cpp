@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "auth/auth_service.hpp"
+#include "content/content_service.hpp"
 #include "core/router.hpp"
 #include "net/event_loop.hpp"
 #include "net/http_server.hpp"
@@ -12,6 +13,8 @@
 #include "realtime/hub.hpp"
 #include "realtime/realtime_service.hpp"
 #include "seed/demo_seed.hpp"
+#include "vault/vault_service.hpp"
+#include "vault_storage/vault_storage_service.hpp"
 
 namespace talvo {
 namespace {
@@ -31,6 +34,8 @@ bool migrate_all(Store& store) {
   migrate_people(store);
   migrate_auth(store);
   migrate_push(store);
+  migrate_vault(store);
+  migrate_vault_storage(store);
   migrate_realtime(store);
   return true;
 }
@@ -54,11 +59,17 @@ struct App::Impl {
     auth.register_routes(router);
     register_people_routes(router, context);
     register_push_routes(router, context);
+    register_vault_routes(router, context);
+    register_vault_storage_routes(router, context);
+    register_content_routes(router, context);
     register_realtime_routes(router, context);
     server.add_upgrade("/realtime/hub", hub);
     config.port = server.port();
     config.public_base_url = "http://127.0.0.1:" + std::to_string(config.port);
-    if (config.seed_demo) seed_demo(context);
+    if (config.seed_demo) {
+      seed_demo(context);
+      for (const DemoUser& user : kDemoUsers) seed_vault_demo(context, std::string(user.user_id));
+    }
     server.start();
   }
 
