@@ -58,6 +58,14 @@ describe('phone number field', () => {
     expect(e164()).toBe('');
   });
 
+  it('a pasted international number picks its country', () => {
+    render(<Harness />);
+    fireEvent.change(input(), { target: { value: '+44 7400 123456' } });
+    expect(screen.getByRole('button', { name: 'Country: United Kingdom +44' })).toBeTruthy();
+    expect(input().value).toBe('07400 123456');
+    expect(e164()).toBe('+447400123456');
+  });
+
   it('Enter runs the submit action', () => {
     const onSubmit = vi.fn();
     render(<Harness onSubmit={onSubmit} />);

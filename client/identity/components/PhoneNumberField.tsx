@@ -9,6 +9,7 @@ import {
   filterCountries,
   flagEmoji,
   formatNational,
+  internationalInput,
   splitE164,
   toE164,
   type CountryCode,
@@ -196,6 +197,17 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
 
   const onInput = (event: ChangeEvent<HTMLInputElement>) => {
     const target = event.currentTarget;
+    // A whole international number (pasted, say) picks its own country.
+    const international = internationalInput(target.value);
+    if (international) {
+      const formatted = formatNational(international.digits, international.country);
+      caret.current = formatted.length;
+      setCountry(international.country);
+      setText(formatted);
+      setDigits(international.digits);
+      emit(international.digits, international.country);
+      return;
+    }
     const inputType = (event.nativeEvent as InputEvent).inputType ?? '';
     const edit = editNationalNumber(text, target.value, target.selectionStart ?? target.value.length, country, inputType === 'deleteContentForward');
     caret.current = edit.caret;

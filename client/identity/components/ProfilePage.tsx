@@ -2,6 +2,7 @@ import { Badge, Box, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
 import { CLIENT_VERSION } from '../../core/settings/settings';
 import { useLayoutMode } from '../../core/shell/useLayoutMode';
+import { trackException } from '../../notifications/telemetry/telemetry';
 import { isSupportAccount } from '../api/myUserProfileQuery';
 import { useMyUserProfile } from '../hooks/useMyUserProfile';
 import { useOnline } from '../hooks/useOnline';
@@ -42,7 +43,10 @@ export default function ProfilePage({ onSignOut, isSigningOut }: ProfilePageProp
         <Stack align="center" gap="lg" maw={480} mx="auto">
           <ProfilePhotoPicker
             avatar={<UserAvatar size={120} />}
-            onSave={(photo) => uploadPhoto(photo)}
+            onSave={(photo) => uploadPhoto(photo).catch((failure: unknown) => {
+              trackException(failure, { errorId: 'changeUserAvatar' });
+              throw failure;
+            })}
             onCroppingChange={setCropping}
           />
           {!cropping && profile && (

@@ -5,6 +5,7 @@ import {
   editNationalNumber,
   filterCountries,
   flagEmoji,
+  internationalInput,
   formatInternational,
   isPossibleNumber,
   isValidNumber,
@@ -71,6 +72,18 @@ describe('as-you-type editing', () => {
 
   it('stops at fifteen digits', () => {
     expect(editNationalNumber('', '1234567890123456789', 19, 'US').digits).toHaveLength(15);
+  });
+});
+
+describe('international input', () => {
+  it.each([
+    ['+44 7400 123456', { country: 'GB', digits: '07400123456' }],
+    [' +1 (201) 555-0123', { country: 'US', digits: '2015550123' }],
+    ['2015550123', null],
+    ['+', null],
+    ['+999 123', null],
+  ])('%j', (text, expected) => {
+    expect(internationalInput(text)).toEqual(expected);
   });
 });
 

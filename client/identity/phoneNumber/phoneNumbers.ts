@@ -125,6 +125,16 @@ export function editNationalNumber(
   return { text, caret: caretAfterDigits(text, digitsBeforeCaret), digits };
 }
 
+/** A number typed or pasted with its "+" and country code: the country it belongs to and its national digits. */
+export function internationalInput(rawText: string): { country: CountryCode; digits: string } | null {
+  const text = rawText.trim();
+  if (!text.startsWith('+')) return null;
+  const parsed = parsePhoneNumberFromString(text);
+  const country = parsed?.country ?? parsed?.getPossibleCountries()[0];
+  // The national form's digits keep a trunk prefix ("0" in many countries), as typing them would.
+  return parsed && country ? { country, digits: digitsOf(parsed.formatNational()) } : null;
+}
+
 /** The number in E.164 form: plus sign, country code, national number (trunk prefix dropped); "" when empty. */
 export function toE164(nationalDigits: string, country: CountryCode): string {
   if (!nationalDigits) return '';
