@@ -1,6 +1,7 @@
 // The demo user's vault: a few folders with a picture, a PDF and a short video, all Available.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -96,6 +97,7 @@ struct DemoFile {
   const char* description;
   const char* content_type;
   std::string bytes;
+  std::chrono::hours age;  // uploaded this long ago, so the sort orders have something to sort
 };
 
 }  // namespace
@@ -110,9 +112,12 @@ void seed_vault_demo(ServiceContext& context, const std::string& user_id) {
   const ContentStore contents(context.config.data_dir);
   const std::string now = iso8601(context.clock.now());
   const DemoFile files[] = {
-      {"Photos & Videos", "Family Picnic.jpg", "Summer at the lake", "image/jpeg", render_demo_picture()},
-      {"Photos & Videos", "Bouncing Ball.webm", "", "video/webm", std::string(demo_video_webm())},
-      {"Medical", "Vaccination Record.pdf", "Kept for school enrolment", "application/pdf", render_demo_pdf()},
+      {"Photos & Videos", "Family Picnic.jpg", "Summer at the lake", "image/jpeg", render_demo_picture(),
+       std::chrono::hours(26)},
+      {"Photos & Videos", "Bouncing Ball.webm", "", "video/webm", std::string(demo_video_webm()),
+       std::chrono::hours(50)},
+      {"Medical", "Vaccination Record.pdf", "Kept for school enrolment", "application/pdf", render_demo_pdf(),
+       std::chrono::hours(24 * 9)},
   };
 
   store.transaction([&] {
@@ -122,7 +127,7 @@ void seed_vault_demo(ServiceContext& context, const std::string& user_id) {
       category.category_id = new_record_id();
       category.user_id = user_id;
       category.name = folder;
-      category.date_created = now;
+      category.date_created = iso8601(context.clock.now() - std::chrono::hours(24 * 10));
       category.date_changed = now;
       insert_category(store, category);
       folder_ids[folder] = category.category_id;
@@ -141,8 +146,10 @@ void seed_vault_demo(ServiceContext& context, const std::string& user_id) {
       row.storage_key = new_content_key();
       row.status = FileStatus::Available;
       row.contents_complete = true;
-      row.date_created = row.date_uploaded.emplace(now);
-      row.date_processed = now;
+      const std::string uploaded = iso8601(context.clock.now() - demo.age);
+      row.date_created = uploaded;
+      row.date_uploaded = uploaded;
+      row.date_processed = uploaded;
       row.date_changed = now;
       row.date_activity = now;
       contents.write_file(ContentArea::Vault, row.storage_key, demo.bytes);
