@@ -1,6 +1,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test } from '@playwright/test';
+import { createAccount } from '../support/api';
 import { appUrl, localStorageOf } from '../support/flows';
 import { freshNumber } from '../support/numbers';
 import { codesSent, nextCode } from '../support/outbox';
@@ -75,4 +76,22 @@ test('a photo over the size limit is refused before any request', async ({ page 
   await expect(page.getByText('The file size of the photo you provided exceeds 10MB. Please provide a smaller profile photo.')).toBeVisible();
   await expect(page.getByText('Save Photo')).toBeHidden();
   expect(uploads).toEqual([]);
+});
+
+test('a number that already has an account is sent to sign-in', async ({ page }) => {
+  const mobile = freshNumber();
+  await createAccount(mobile.e164, 'Mary', 'Jackson');
+  await page.goto(appUrl('/login'));
+  await page.getByRole('link', { name: 'Create Account' }).click();
+  await expect(page).toHaveURL(/\/signup$/);
+  await page.getByPlaceholder('First Name').fill('Mary');
+  await page.getByPlaceholder('Last Name').fill('Jackson');
+  await page.getByPlaceholder('Mobile Number').fill(mobile.national);
+  await page.getByRole('button', { name: 'Get Code' }).click();
+
+  const dialog = page.getByRole('dialog', { name: 'Unable to Create Account' });
+  await expect(dialog).toContainText('Try logging in instead.');
+  await dialog.getByRole('button', { name: 'Login' }).click();
+  await expect(page).toHaveURL(/\/login$/);
+  await expect(page.getByRole('heading', { name: 'Log in to your account' })).toBeVisible();
 });
