@@ -75,21 +75,21 @@ export class VaultService {
     return (await this.http.get<{ count: number }>(url, { headers: JSON_HEADERS, signal })).data;
   }
 
-  createVaultCategory(name: string): Promise<HttpResponse<VaultFolder>> {
+  async createVaultCategory(name: string): Promise<HttpResponse<VaultFolder>> {
     return this.http.post<VaultFolder>(this.url('/categories'), JSON.stringify({ name }), { headers: JSON_HEADERS });
   }
 
-  createVaultCategories(names: string[] = []): Promise<HttpResponse<VaultFolder[]>> {
+  async createVaultCategories(names: string[] = []): Promise<HttpResponse<VaultFolder[]>> {
     return this.http.post<VaultFolder[]>(this.url('/categories'), JSON.stringify({ names }), { headers: JSON_HEADERS });
   }
 
-  renameVaultCategory({ categoryId, name }: { categoryId: string; name: string }): Promise<HttpResponse<unknown>> {
+  async renameVaultCategory({ categoryId, name }: { categoryId: string; name: string }): Promise<HttpResponse<unknown>> {
     return this.http.put(this.url(`/categories/${serviceId(categoryId)}/name`), JSON.stringify({ name }), {
       headers: JSON_HEADERS,
     });
   }
 
-  deleteVaultCategory({ categoryId }: { categoryId: string }): Promise<HttpResponse<unknown>> {
+  async deleteVaultCategory({ categoryId }: { categoryId: string }): Promise<HttpResponse<unknown>> {
     return this.http.delete(this.url(`/categories/${serviceId(categoryId)}`), { headers: JSON_HEADERS });
   }
 
@@ -123,11 +123,11 @@ export class VaultService {
     });
   }
 
-  deleteVaultFile({ fileId }: { fileId: string }): Promise<HttpResponse<unknown>> {
+  async deleteVaultFile({ fileId }: { fileId: string }): Promise<HttpResponse<unknown>> {
     return this.http.delete(this.url(`/files/${serviceId(fileId)}`), { headers: JSON_HEADERS });
   }
 
-  deleteVaultFiles(fileIds: string[]): Promise<HttpResponse<unknown>> {
+  async deleteVaultFiles(fileIds: string[]): Promise<HttpResponse<unknown>> {
     return this.http.delete(this.url('/files'), { headers: JSON_HEADERS, data: JSON.stringify({ file_ids: fileIds }) });
   }
 
