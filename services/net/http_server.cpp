@@ -1,5 +1,7 @@
 #include "net/http_server.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -200,7 +202,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (head_) answer->body().clear();
     stream_.expires_after(state_->options.transfer_timeout);
     http::async_write(stream_, *answer, [self = shared_from_this(), answer](const error_code& error, std::size_t) {
-      if (error || !answer->keep_alive()) {
+      // A stop that came while this answer was being written closes the connection now.
+      if (error || !answer->keep_alive() || self->closing_) {
         error_code ignored;
         self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         return self->stream_.close();
@@ -220,6 +223,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closing_ = false;
 };
 
+// Asio opens sockets without close-on-exec; a child process must not inherit the listener.
+void keep_from_children(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
 void accept_next(const std::shared_ptr<HttpServer::State>& state) {
   state->acceptor.async_accept([state](const error_code& error, tcp::socket socket) {
     if (!state->acceptor.is_open() || error == asio::error::operation_aborted) return;
@@ -232,6 +238,7 @@ void accept_next(const std::shared_ptr<HttpServer::State>& state) {
       return;
     }
     error_code ignored;
+    keep_from_children(socket.native_handle());
     socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<Session>(std::move(socket), state)->start();
     accept_next(state);
@@ -246,6 +253,7 @@ HttpServer::HttpServer(EventLoop& loop, const Router& router, ServerOptions opti
   error_code error;
   auto& acceptor = state_->acceptor;
   acceptor.open(endpoint.protocol(), error);
+  if (!error) keep_from_children(acceptor.native_handle());
   if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
