@@ -19,7 +19,7 @@ struct DemoUser {
 inline constexpr std::array<DemoUser, 3> kDemoUsers{{
     {"demo00000000000000000001", "+12015550100", "Avery", "Stone", "Stone & Field Architects", true},
     {"demo00000000000000000002", "+12015550101", "Jordan", "Reyes", "Harbor Family Office", false},
-    {"demo00000000000000000003", "+12015550102", "Morgan", "Okafor", "", false},
+    {"demo00000000000000000003", "+12015550102", "Morgan", "Okafor", "Northwind Clinic", false},
 }};
 
 // Creates the demo accounts that do not exist yet (an account someone deleted comes back).
