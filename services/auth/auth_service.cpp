@@ -33,10 +33,10 @@ std::string account_text(const nlohmann::json& body, const char* field, bool req
 }
 
 [[noreturn]] void throw_code_refused(bool can_retry) {
-  throw ApiError(401, "passwordless_mobile_authentication_failed",
-                 can_retry ? "The verification code is not correct." :
-                             "This code can no longer be used; request a new code.",
-                 {{"can_retry", can_retry}});
+  throw ApiError(
+      401, "passwordless_mobile_authentication_failed",
+      can_retry ? "The verification code is not correct." : "This code can no longer be used; request a new code.",
+      {{"can_retry", can_retry}});
 }
 
 }  // namespace
@@ -100,7 +100,8 @@ void AuthService::register_routes(Router& router) {
              const std::string& number = request.param("number");
              check_mobile_number(number);
              if (in_signup_flow(request.request()) && people::user_id_for_number(context.store, number)) {
-               throw ApiError(400, "invalid-account-information", "This number already has an account; sign in instead.");
+               throw ApiError(400, "invalid-account-information",
+                              "This number already has an account; sign in instead.");
              }
              send_code(context.store, context.clock, context.config.sms_outbox, number);
              return Response::json(200, {{"mobile_number", number}, {"expires_in", kCodeLifetime.count()}});
@@ -113,13 +114,17 @@ void AuthService::register_routes(Router& router) {
              }
              const std::string number = require_mobile_number(body, "mobile_number");
              const std::string code = require_string(body, "verification_code");
-             if (code.size() != kCodeDigits || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+             if (code.size() != kCodeDigits ||
+                 !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                throw_invalid_request("The field `verification_code` must be 6 digits.");
              }
              switch (check_code(context.store, context.clock, number, code)) {
-               case CodeCheck::Accepted: break;
-               case CodeCheck::WrongCanRetry: throw_code_refused(true);
-               case CodeCheck::Refused: throw_code_refused(false);
+               case CodeCheck::Accepted:
+                 break;
+               case CodeCheck::WrongCanRetry:
+                 throw_code_refused(true);
+               case CodeCheck::Refused:
+                 throw_code_refused(false);
              }
              if (const auto user_id = people::user_id_for_number(context.store, number)) {
                return Response::json(200, token_response(open_session(context.store, context.clock, *user_id, number)));
@@ -133,7 +138,9 @@ void AuthService::register_routes(Router& router) {
            [&context](RequestContext& request) {
              const std::string token = require_string(request.json(), "refresh_token");
              const auto tokens = token.empty() ? std::nullopt : refresh(context.store, context.clock, token);
-             if (!tokens) throw ApiError(401, "invalid-refresh-token", "The refresh token is invalid, used or expired.");
+             if (!tokens) {
+               throw ApiError(401, "invalid-refresh-token", "The refresh token is invalid, used or expired.");
+             }
              return Response::json(200, token_response(*tokens));
            })
       .add("POST", "/signup", Access::SignupGrant,

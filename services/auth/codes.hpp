@@ -26,9 +26,9 @@ inline constexpr std::chrono::seconds kLockDuration{5 * 60};
 void send_code(Store& store, const Clock& clock, const std::filesystem::path& outbox, std::string_view mobile_number);
 
 enum class CodeCheck {
-  Accepted,     // the code was right; it is used up
+  Accepted,  // the code was right; it is used up
   WrongCanRetry,
-  Refused       // no usable code: none sent, expired, or its tries are used up
+  Refused  // no usable code: none sent, expired, or its tries are used up
 };
 
 CodeCheck check_code(Store& store, const Clock& clock, std::string_view mobile_number, std::string_view code);

@@ -40,8 +40,11 @@ TokenSet open_family(Store& store, const Clock& clock, std::optional<std::string
         "INSERT INTO auth_families (family_id, user_id, mobile_number, signup_only, created_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");
     insert.bind(1, family_id);
-    if (user_id) insert.bind(2, *user_id);
-    else insert.bind(2, nullptr);
+    if (user_id) {
+      insert.bind(2, *user_id);
+    } else {
+      insert.bind(2, nullptr);
+    }
     insert.bind(3, mobile_number).bind(4, !user_id).bind(5, clock.unix_seconds()).run();
     return issue_pair(store, clock, family_id);
   });
@@ -109,7 +112,10 @@ std::optional<TokenSet> refresh(Store& store, const Clock& clock, std::string_vi
       return std::nullopt;
     }
     if (!used_at) {
-      store.prepare("UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_digest = ?1").bind(1, digest).bind(2, now).run();
+      store.prepare("UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_digest = ?1")
+          .bind(1, digest)
+          .bind(2, now)
+          .run();
     }
     forget_expired(store, now);
     return issue_pair(store, clock, family_id);

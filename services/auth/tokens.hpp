@@ -2,11 +2,10 @@
 // Session tokens. Every grant opens a family: one access token and one refresh token at a time,
 // each refresh rotating both. Only SHA-256 digests of the tokens are stored.
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "core/clock.hpp"
 #include "core/router.hpp"

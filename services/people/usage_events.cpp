@@ -153,8 +153,8 @@ nlohmann::json record_usage_event(Store& store, std::string_view user_id, const 
       .bind(9, event.connectivity)
       .bind(10, received_at)
       .run();
-  Statement row = store.prepare(std::string("SELECT ") + std::string(kEventColumns) +
-                                " FROM user_events WHERE event_id = ?1");
+  Statement row =
+      store.prepare(std::string("SELECT ") + std::string(kEventColumns) + " FROM user_events WHERE event_id = ?1");
   row.bind(1, store.last_insert_rowid());
   row.step();
   return event_record(row);

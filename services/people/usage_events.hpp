@@ -1,11 +1,10 @@
 #pragma once
 // Usage events: the record the client posts to /user-events and the read-back query.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "store/store.hpp"
 

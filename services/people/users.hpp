@@ -1,12 +1,11 @@
 #pragma once
 // The `users` table: one row per account, referenced by every user-owned table of every module
 // (REFERENCES users(user_id) ON DELETE CASCADE), so deleting the row deletes the account.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/clock.hpp"
 #include "store/store.hpp"

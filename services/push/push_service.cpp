@@ -91,8 +91,8 @@ void register_push_routes(Router& router, ServiceContext& context) {
                    .bind(5, iso8601(context.clock.now()))
                    .run();
              });
-             return Response::json(201, {{"fcmToken", token}, {"platform", platform.value_or("")},
-                                         {"deviceId", device_id.value_or("")}});
+             return Response::json(
+                 201, {{"fcmToken", token}, {"platform", platform.value_or("")}, {"deviceId", device_id.value_or("")}});
            })
       .add("GET", "/tokens", Access::User,
            [&context](RequestContext& request) {
@@ -102,7 +102,9 @@ void register_push_routes(Router& router, ServiceContext& context) {
              rows.bind(1, request.user_id());
              nlohmann::json list = nlohmann::json::array();
              while (rows.step()) {
-               list.push_back({{"fcmToken", rows.text(0)}, {"platform", rows.text(1)}, {"deviceId", rows.text(2)},
+               list.push_back({{"fcmToken", rows.text(0)},
+                               {"platform", rows.text(1)},
+                               {"deviceId", rows.text(2)},
                                {"registered_at", rows.text(3)}});
              }
              return Response::json(200, list);

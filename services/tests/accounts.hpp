@@ -5,10 +5,9 @@
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "testing/hub_client.hpp"
 #include "testing/test_server.hpp"
@@ -72,8 +71,11 @@ Session sign_up(Server& server, std::string_view number, std::string_view first_
                 std::string_view last_name = "User") {
   const std::string code = request_code(server, number, true);
   const Session grant = session_from(post_json(server, "/auth/oauth/token", sms_grant(number, code), kSignupFlow));
-  const nlohmann::json account = {{"first_name", first_name}, {"last_name", last_name}, {"company_name", ""},
-                                  {"mobile_number", number}, {"email_address", ""}};
+  const nlohmann::json account = {{"first_name", first_name},
+                                  {"last_name", last_name},
+                                  {"company_name", ""},
+                                  {"mobile_number", number},
+                                  {"email_address", ""}};
   return session_from(post_json(server, "/auth/signup", account, bearer_header(grant.access_token, kSignupFlow)));
 }
 

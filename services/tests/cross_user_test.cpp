@@ -14,15 +14,18 @@ class CrossUser : public ::testing::Test {
   void SetUp() override {
     owner = sign_up(server, fresh_number(), "Olive", "Owner");
     intruder = sign_up(server, fresh_number(), "Ivan", "Intruder");
-    ASSERT_EQ(server.request("POST", "/mgmt/user-profiles/me/photo", seed::encode_png(1, 1, "abc"),
-                             bearer_header(owner.access_token, {{"content-type", "image/png"}}))
+    ASSERT_EQ(server
+                  .request("POST", "/mgmt/user-profiles/me/photo", seed::encode_png(1, 1, "abc"),
+                           bearer_header(owner.access_token, {{"content-type", "image/png"}}))
                   .status,
               204);
-    ASSERT_EQ(server.post("/mgmt/user-events", {{"action", "Login"}, {"value", true}, {"date", "2026-03-01T09:00:00Z"}},
-                          owner.access_token)
+    ASSERT_EQ(server
+                  .post("/mgmt/user-events", {{"action", "Login"}, {"value", true}, {"date", "2026-03-01T09:00:00Z"}},
+                        owner.access_token)
                   .status,
               201);
-    ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 4}}, owner.access_token).status, 200);
+    ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 4}}, owner.access_token).status,
+              200);
     ASSERT_EQ(server.post("/push/token", {{"fcmToken", "owner-device"}}, owner.access_token).status, 201);
     before = owner_state();
   }
@@ -64,8 +67,8 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"PUT", "/mgmt/user-profiles/me/agreeOnTerms/2", "", 200},
   };
   for (const Attempt& attempt : attempts) {
-    const HttpResult answer = server.request(attempt.method, attempt.path, attempt.body,
-                                             bearer_header(intruder.access_token, with_json()));
+    const HttpResult answer =
+        server.request(attempt.method, attempt.path, attempt.body, bearer_header(intruder.access_token, with_json()));
     EXPECT_EQ(answer.status, attempt.status) << attempt.method << ' ' << attempt.path << ": " << answer.body;
   }
   EXPECT_EQ(server.get("/mgmt/user-profiles/me", intruder.access_token).json()["user_id"], intruder.user_id);
@@ -81,8 +84,11 @@ TEST_F(CrossUser, ASignUpGrantCannotCreateAnotherNumbersAccountOrReachProfiles) 
   const std::string pending = fresh_number();
   const Session grant = session_from(
       post_json(server, "/auth/oauth/token", sms_grant(pending, request_code(server, pending, true)), kSignupFlow));
-  const json account = {{"first_name", "Mal"}, {"last_name", "Lory"}, {"company_name", ""},
-                        {"mobile_number", before["profile"]["mobile_number"]}, {"email_address", ""}};
+  const json account = {{"first_name", "Mal"},
+                        {"last_name", "Lory"},
+                        {"company_name", ""},
+                        {"mobile_number", before["profile"]["mobile_number"]},
+                        {"email_address", ""}};
   const HttpResult answer = post_json(server, "/auth/signup", account, bearer_header(grant.access_token, kSignupFlow));
   EXPECT_EQ(answer.status, 400);
   EXPECT_EQ(server.get("/mgmt/user-profiles/" + owner.user_id + "/photo", grant.access_token).status, 401);

@@ -21,16 +21,19 @@ TEST(Durability, AnsweredWritesSurviveKillNine) {
     session = sign_up(services, number, "Dora", "Durable");
     const Headers auth = bearer_header(session.access_token, with_json());
     ASSERT_EQ(services.request("PUT", "/mgmt/user-profiles/me/agreeOnTerms/2", "", auth).status, 200);
-    ASSERT_EQ(services.request("POST", "/mgmt/user-profiles/me/photo", photo,
-                               bearer_header(session.access_token, {{"content-type", "image/png"}}))
+    ASSERT_EQ(services
+                  .request("POST", "/mgmt/user-profiles/me/photo", photo,
+                           bearer_header(session.access_token, {{"content-type", "image/png"}}))
                   .status,
               204);
     for (int i = 0; i < 20; ++i) {
       const json event = {{"action", "Navigation"}, {"value", i}, {"date", "2026-03-01T09:00:00Z"}};
       ASSERT_EQ(services.request("POST", "/mgmt/user-events", event.dump(), auth).status, 201);
     }
-    ASSERT_EQ(services.request("POST", "/push/sync-notification-counts", R"({"notification_count":5})", auth).status, 200);
-    const HttpResult rotated = post_json(services, "/auth/oauth/refresh-token", {{"refresh_token", session.refresh_token}});
+    ASSERT_EQ(services.request("POST", "/push/sync-notification-counts", R"({"notification_count":5})", auth).status,
+              200);
+    const HttpResult rotated =
+        post_json(services, "/auth/oauth/refresh-token", {{"refresh_token", session.refresh_token}});
     ASSERT_EQ(rotated.status, 200);
     refreshed = rotated.json()["refresh_token"];
     services.kill_hard();

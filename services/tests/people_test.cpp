@@ -15,12 +15,15 @@ namespace {
 using nlohmann::json;
 
 std::string small_png() { return seed::encode_png(2, 2, std::string(12, '\x7f')); }
-std::string small_jpeg() { return std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9", 24); }
+std::string small_jpeg() {
+  return std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9", 24);
+}
 
 class People : public ::testing::Test {
  protected:
   HttpResult upload(std::string_view token, std::string_view type, std::string_view bytes) {
-    return server.request("POST", "/mgmt/user-profiles/me/photo", bytes, bearer_header(token, {{"content-type", std::string(type)}}));
+    return server.request("POST", "/mgmt/user-profiles/me/photo", bytes,
+                          bearer_header(token, {{"content-type", std::string(type)}}));
   }
   json profile(const Session& session) { return server.get("/mgmt/user-profiles/me", session.access_token).json(); }
 
@@ -51,7 +54,8 @@ TEST_F(People, TermsAcceptanceSetsTosValidAndAnnouncesTheProfile) {
   EXPECT_EQ(*second, profile(session));
 
   // An older version does not undo the newer acceptance; unknown versions are refused.
-  EXPECT_EQ(server.put("/mgmt/user-profiles/me/agreeOnTerms/1", json(), session.access_token).json()["tos_valid"], true);
+  EXPECT_EQ(server.put("/mgmt/user-profiles/me/agreeOnTerms/1", json(), session.access_token).json()["tos_valid"],
+            true);
   EXPECT_EQ(server.put("/mgmt/user-profiles/me/agreeOnTerms/3", json(), session.access_token).status, 404);
   EXPECT_EQ(server.put("/mgmt/user-profiles/me/agreeOnTerms/two", json(), session.access_token).status, 400);
 }
@@ -71,7 +75,8 @@ TEST_F(People, PhotoUploadReplaceAndRead) {
   EXPECT_EQ((*updated)["has_profile_photo"], true);
 
   for (const std::string& id : {std::string("me"), session.user_id}) {
-    const HttpResult photo = server.get("/mgmt/user-profiles/" + id + "/photo?timestamp=1765000000000", session.access_token);
+    const HttpResult photo =
+        server.get("/mgmt/user-profiles/" + id + "/photo?timestamp=1765000000000", session.access_token);
     ASSERT_EQ(photo.status, 200) << id;
     EXPECT_EQ(photo.header("content-type"), "image/png");
     EXPECT_EQ(photo.body, png);
@@ -119,7 +124,8 @@ TEST_F(People, PhotoMustReallyBeAPngOrJpegOfAtMostTenMiB) {
 TEST_F(People, PushMutingIsKept) {
   const Session session = sign_up(server, fresh_number());
   for (const bool muted : {true, false, true}) {
-    const HttpResult answer = server.put("/mgmt/user-profiles/me/push_notifications", {{"muted", muted}}, session.access_token);
+    const HttpResult answer =
+        server.put("/mgmt/user-profiles/me/push_notifications", {{"muted", muted}}, session.access_token);
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_EQ(answer.json()["muted"], muted);
   }
@@ -142,10 +148,18 @@ TEST_F(People, MembershipLookupByNumber) {
 TEST_F(People, UsageEventsAreFoundByActionDeviceAndStartNewestFirst) {
   const Session session = sign_up(server, fresh_number());
   const json events[] = {
-      {{"action", "Login"}, {"value", true}, {"date", "2026-03-01T09:00:00+01:00"}, {"device_type", "desktop"},
-       {"device_os", "Linux"}, {"talvo_version", "2.6.5"}, {"connectivity", "online"}},
-      {{"action", "Clicked Get Started in Vault Files"}, {"value", nullptr}, {"date", "2026-03-02T08:00:00Z"},
-       {"device_type", "desktop"}, {"connectivity", "offline"}},
+      {{"action", "Login"},
+       {"value", true},
+       {"date", "2026-03-01T09:00:00+01:00"},
+       {"device_type", "desktop"},
+       {"device_os", "Linux"},
+       {"talvo_version", "2.6.5"},
+       {"connectivity", "online"}},
+      {{"action", "Clicked Get Started in Vault Files"},
+       {"value", nullptr},
+       {"date", "2026-03-02T08:00:00Z"},
+       {"device_type", "desktop"},
+       {"connectivity", "offline"}},
       {{"action", "Login"}, {"value", 7}, {"date", "2026-03-03T10:00:00-05:00"}, {"device_type", "web-desktop"}},
       {{"action", "Login"}, {"value", "text"}, {"date", "2026-03-04T00:00:00.250+00:00"}, {"device_type", "desktop"}},
   };
@@ -185,8 +199,10 @@ TEST_F(People, PushCountsAndDeviceTokensArePerUser) {
   const Session second = sign_up(server, fresh_number());
   EXPECT_EQ(server.get("/push/sync-notification-counts", first.access_token).json()["notification_count"], 0);
   ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 6}}, first.access_token).status, 200);
-  ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 2}}, second.access_token).status, 200);
-  ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 0}}, second.access_token).status, 200);
+  ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 2}}, second.access_token).status,
+            200);
+  ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 0}}, second.access_token).status,
+            200);
   EXPECT_EQ(server.get("/push/sync-notification-counts", first.access_token).json()["notification_count"], 6);
   EXPECT_EQ(server.get("/push/sync-notification-counts", second.access_token).json()["notification_count"], 0);
 
@@ -208,9 +224,14 @@ TEST_F(People, DeletingTheAccountRemovesEverythingOfTheUser) {
   const Session other = sign_up(server, fresh_number());
   ASSERT_EQ(server.put("/mgmt/user-profiles/me/agreeOnTerms/2", json(), session.access_token).status, 200);
   ASSERT_EQ(upload(session.access_token, "image/png", small_png()).status, 204);
-  ASSERT_EQ(server.post("/mgmt/user-events", {{"action", "Account Deleted"}, {"value", "bye"}, {"date", "2026-03-01T09:00:00Z"}},
-                        session.access_token).status, 201);
-  ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 3}}, session.access_token).status, 200);
+  ASSERT_EQ(server
+                .post("/mgmt/user-events",
+                      {{"action", "Account Deleted"}, {"value", "bye"}, {"date", "2026-03-01T09:00:00Z"}},
+                      session.access_token)
+                .status,
+            201);
+  ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 3}}, session.access_token).status,
+            200);
   ASSERT_EQ(server.post("/push/token", {{"fcmToken", "t"}}, session.access_token).status, 201);
   auto hub = open_hub(server, session);
 
@@ -221,14 +242,16 @@ TEST_F(People, DeletingTheAccountRemovesEverythingOfTheUser) {
 
   EXPECT_EQ(server.get("/mgmt/user-profiles/me", session.access_token).status, 401);
   EXPECT_EQ(post_json(server, "/auth/oauth/refresh-token", {{"refresh_token", session.refresh_token}}).status, 401);
-  EXPECT_EQ(server.get("/mgmt/user-profiles/mobile_number/" + number, other.access_token).json()["is_talvo_member"], false);
+  EXPECT_EQ(server.get("/mgmt/user-profiles/mobile_number/" + number, other.access_token).json()["is_talvo_member"],
+            false);
 
   // No row of any table names the user any more.
   auto store = open_store();
   std::vector<std::string> tables;
   {
     Statement list = store->prepare(
-        "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' AND c.name = 'user_id'");
+        "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' AND c.name = "
+        "'user_id'");
     while (list.step()) tables.push_back(list.text(0));
   }
   EXPECT_GE(tables.size(), 5u);

@@ -64,8 +64,11 @@ TEST_F(SignIn, SignUpThenSignInWithTextedCodes) {
   // Good only for creating the account.
   EXPECT_EQ(profile_status(signup_grant.access_token), 401);
 
-  const json account = {{"first_name", "  Ada "}, {"last_name", "Lovelace"}, {"company_name", " Engines Ltd "},
-                        {"mobile_number", number}, {"email_address", ""}};
+  const json account = {{"first_name", "  Ada "},
+                        {"last_name", "Lovelace"},
+                        {"company_name", " Engines Ltd "},
+                        {"mobile_number", number},
+                        {"email_address", ""}};
   const HttpResult created =
       post_json(server, "/auth/signup", account, bearer_header(signup_grant.access_token, kSignupFlow));
   ASSERT_EQ(created.status, 200) << created.body;
@@ -105,11 +108,13 @@ TEST_F(SignIn, SignUpRefusals) {
 
   // The body's number must be the verified one.
   const std::string verified = fresh_number();
-  const Session grant_for_verified =
-      session_from(grant(verified, request_code(server, verified, true), kSignupFlow));
+  const Session grant_for_verified = session_from(grant(verified, request_code(server, verified, true), kSignupFlow));
   const std::string other = fresh_number();
-  const json account = {{"first_name", "Eve"}, {"last_name", "Smith"}, {"company_name", ""},
-                        {"mobile_number", other}, {"email_address", ""}};
+  const json account = {{"first_name", "Eve"},
+                        {"last_name", "Smith"},
+                        {"company_name", ""},
+                        {"mobile_number", other},
+                        {"email_address", ""}};
   const HttpResult mismatch =
       post_json(server, "/auth/signup", account, bearer_header(grant_for_verified.access_token, kSignupFlow));
   EXPECT_EQ(mismatch.status, 400);
@@ -170,9 +175,7 @@ TEST_F(SignIn, RightCodeAfterTwoWrongTriesAndOnlyOnce) {
   expect_code_refused(grant(number, code), false);
 }
 
-TEST_F(SignIn, NoCodeRequestedIsRefusedWithoutRetry) {
-  expect_code_refused(grant(fresh_number(), "123456"), false);
-}
+TEST_F(SignIn, NoCodeRequestedIsRefusedWithoutRetry) { expect_code_refused(grant(fresh_number(), "123456"), false); }
 
 TEST_F(SignIn, CodesExpireAfterFiveMinutes) {
   const std::string number = fresh_number();
@@ -269,8 +272,11 @@ TEST_F(SignIn, SignUpGrantRefreshStaysASignUpGrant) {
   const Session grant_session = session_from(grant(number, request_code(server, number, true), kSignupFlow));
   const Session renewed = session_from(refresh(grant_session.refresh_token));
   EXPECT_EQ(profile_status(renewed.access_token), 401);
-  const json account = {{"first_name", "Kim"}, {"last_name", "Park"}, {"company_name", ""},
-                        {"mobile_number", number}, {"email_address", ""}};
+  const json account = {{"first_name", "Kim"},
+                        {"last_name", "Park"},
+                        {"company_name", ""},
+                        {"mobile_number", number},
+                        {"email_address", ""}};
   EXPECT_EQ(post_json(server, "/auth/signup", account, bearer_header(renewed.access_token, kSignupFlow)).status, 200);
 }
 
@@ -302,9 +308,9 @@ TEST_F(SignIn, SecretsStayOutOfLogsAndTheDatabase) {
   const std::string log = ::testing::internal::GetCapturedStderr();
 
   EXPECT_NE(log.find(code), std::string::npos) << "the code is printed where a person can read it";
-  for (const std::string& secret : {grant_session.access_token, grant_session.refresh_token, session.access_token,
-                                    session.refresh_token, rotated.access_token, rotated.refresh_token,
-                                    std::string("bogus-token-text")}) {
+  for (const std::string& secret :
+       {grant_session.access_token, grant_session.refresh_token, session.access_token, session.refresh_token,
+        rotated.access_token, rotated.refresh_token, std::string("bogus-token-text")}) {
     ASSERT_FALSE(secret.empty());
     EXPECT_EQ(log.find(secret), std::string::npos);
     for (const char* file : {"talvo.db", "talvo.db-wal"}) {

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "seed/demo_photo.hpp"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
-
-#include "seed/demo_photo.hpp"
 
 namespace talvo::seed {
 namespace {
