@@ -46,10 +46,14 @@ Response get_photo(ServiceContext& context, RequestContext& request) {
 
 Response upload_photo(ServiceContext& context, RequestContext& request) {
   const auto declared = declared_image_type(request.request().header("content-type"));
-  if (!declared) throw ApiError(415, "unsupported-media-type", "A profile photo must be sent as image/png or image/jpeg.");
+  if (!declared) {
+    throw ApiError(415, "unsupported-media-type", "A profile photo must be sent as image/png or image/jpeg.");
+  }
   const std::string& bytes = request.request().body;
   if (bytes.empty()) throw_invalid_request("The request body must hold the picture.");
-  if (bytes.size() > kMaxPhotoBytes) throw ApiError(413, "payload-too-large", "A profile photo may hold at most 10 MiB.");
+  if (bytes.size() > kMaxPhotoBytes) {
+    throw ApiError(413, "payload-too-large", "A profile photo may hold at most 10 MiB.");
+  }
   if (sniff_image_type(bytes) != declared) {
     throw_invalid_request(std::string("The request body is not a ") + (*declared == "image/png" ? "PNG" : "JPEG") +
                           " picture.");
@@ -102,6 +106,14 @@ Response set_push_muting(ServiceContext& context, RequestContext& request) {
   return Response::json(200, {{"muted", muted}});
 }
 
+// The own stored muting state, so the presence the desktop window sends can be checked from outside.
+Response get_push_muting(ServiceContext& context, RequestContext& request) {
+  Statement select = context.store.prepare("SELECT push_muted FROM users WHERE user_id = ?1");
+  select.bind(1, request.user_id());
+  if (!select.step()) throw_unauthorized("This account no longer exists.");
+  return Response::json(200, {{"muted", select.integer(0) != 0}});
+}
+
 Response lookup_member(ServiceContext& context, RequestContext& request) {
   const std::string& number = request.param("number");
   check_mobile_number(number);
@@ -110,9 +122,8 @@ Response lookup_member(ServiceContext& context, RequestContext& request) {
 
 Response post_usage_event(ServiceContext& context, RequestContext& request) {
   const UsageEvent event = parse_usage_event(request.json());
-  nlohmann::json record = context.store.transaction([&] {
-    return record_usage_event(context.store, request.user_id(), event, iso8601(context.clock.now()));
-  });
+  nlohmann::json record = context.store.transaction(
+      [&] { return record_usage_event(context.store, request.user_id(), event, iso8601(context.clock.now())); });
   return Response::json(201, record);
 }
 
@@ -187,6 +198,7 @@ void register_people_routes(Router& router, ServiceContext& context) {
       .add("POST", "/user-profiles/me/photo", Access::User, with(upload_photo), kMaxPhotoBytes)
       .add("GET", "/user-profiles/{id}/photo", Access::User, with(get_photo))
       .add("PUT", "/user-profiles/me/agreeOnTerms/{tosId}", Access::User, with(agree_on_terms))
+      .add("GET", "/user-profiles/me/push_notifications", Access::User, with(get_push_muting))
       .add("PUT", "/user-profiles/me/push_notifications", Access::User, with(set_push_muting))
       .add("GET", "/user-profiles/mobile_number/{number}", Access::User, with(lookup_member))
       .add("POST", "/user-events", Access::User, with(post_usage_event))
