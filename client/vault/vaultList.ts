@@ -86,12 +86,13 @@ export interface MergeResult {
 function matchingEntry(files: VaultFile[], record: VaultFile): number {
   for (let i = 0; i < files.length; i++) {
     const entry = files[i];
-    if (sameId(entry.file_id, record.file_id)) return i;
+    if (entry.file_id === record.file_id || sameId(entry.file_id, record.file_id)) return i;
+    // Cheapest tests first: this runs over every file of the folder.
     if (
-      isClientMadeId(entry.file_id) &&
       entry.correlation_id &&
       entry.name === record.name &&
-      (!record.correlation_id || sameId(entry.correlation_id, record.correlation_id))
+      (!record.correlation_id || sameId(entry.correlation_id, record.correlation_id)) &&
+      isClientMadeId(entry.file_id)
     ) {
       return i;
     }

@@ -3,6 +3,7 @@
 import type { QueryClient, QueryFunctionContext } from '@tanstack/react-query';
 import { mutationKeys } from '../../core/state/queryKeys';
 import { createVaultFilesMutation } from '../upload/createVaultFilesMutation';
+import { shareVaultList } from '../vaultSharing';
 import { deleteVaultFileMutation, deleteVaultFilesMutation, updateVaultFileMutation } from './vaultFileMutations';
 import { fetchVaultList } from './vaultQueries';
 import { vaultService, type VaultService } from './vaultService';
@@ -19,7 +20,11 @@ function param(context: QueryFunctionContext, name: string): string {
 }
 
 export function registerVaultOperations(client: QueryClient, service: VaultService = vaultService): void {
-  client.setQueryDefaults(['getVaultFiles'], { queryFn: fetchVaultList(service), networkMode: 'online' });
+  client.setQueryDefaults(['getVaultFiles'], {
+    queryFn: fetchVaultList(service),
+    networkMode: 'online',
+    structuralSharing: shareVaultList,
+  });
   client.setQueryDefaults(['getVaultCategoryFileCount'], {
     queryFn: (context) => service.getVaultCategoryFileCount(param(context, 'categoryId'), context.signal),
   });

@@ -3,6 +3,7 @@ import { queryOptions } from '@tanstack/react-query';
 import { queryKeys } from '../../core/state/queryKeys';
 import { isFileRecord, isFolderRecord } from '../vaultCache';
 import { sortFolders, withCategoryIds } from '../vaultList';
+import { shareVaultList } from '../vaultSharing';
 import type { TemplateFolder, VaultFolder, VaultList } from '../vaultRecords';
 import { vaultService, type VaultService } from './vaultService';
 
@@ -28,6 +29,7 @@ export function vaultFilesQuery(service: VaultService = vaultService) {
     staleTime: 0,
     gcTime: Infinity,
     networkMode: 'online',
+    structuralSharing: shareVaultList,
     select: sortFolders,
   });
 }
