@@ -25,6 +25,11 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
+using steady = std::chrono::steady_clock;
+// A concrete executor type: the type-erased default costs measurably per operation.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
 
 namespace {
 class Session;
@@ -32,12 +37,14 @@ class Session;
 
 struct HttpServer::State {
   State(asio::io_context& io, const Router& router_, ServerOptions options_)
-      : router(router_), options(options_), acceptor(io), retry_timer(io) {}
+      : router(router_), options(options_), acceptor(io.get_executor()), retry_timer(io), sweep_timer(io) {}
 
   const Router& router;
   ServerOptions options;
-  tcp::acceptor acceptor;
+  Acceptor acceptor;
   asio::steady_timer retry_timer;
+  // Time-outs are checked by one periodic sweep rather than a timer per read and write.
+  asio::steady_timer sweep_timer;
   std::map<std::string, UpgradeHandler*> upgrades;
   std::map<const Session*, std::weak_ptr<Session>> sessions;
   std::uint16_t port = 0;
@@ -61,8 +68,8 @@ bool is_malformed(const error_code& error) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)) {}
+  Session(Socket socket, std::shared_ptr<HttpServer::State> state)
+      : socket_(std::move(socket)), state_(std::move(state)) {}
   ~Session() { state_->sessions.erase(this); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -75,7 +82,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // Server stop: an idle connection closes now, a busy one after its answer.
   void close_when_idle() {
     closing_ = true;
-    if (!busy_) stream_.close();
+    if (!busy_) close();
+  }
+
+  // Called by the sweep: a connection past its deadline is closed (its pending operation fails).
+  void close_if_overdue(steady::time_point now) {
+    if (now > deadline_) close();
   }
 
  private:
@@ -87,8 +99,8 @@ class Session : public std::enable_shared_from_this<Session> {
     request_ = Request{};
     head_ = false;
     busy_ = false;
-    stream_.expires_after(state_->options.idle_timeout);
-    http::async_read_header(stream_, buffer_, *parser_,
+    deadline_ = steady::now() + state_->options.idle_timeout;
+    http::async_read_header(socket_, buffer_, *parser_,
                             [self = shared_from_this()](const error_code& error, std::size_t) {
                               self->on_header(error);
                             });
@@ -101,7 +113,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (error) {
       if (is_malformed(error)) return fail(400, "invalid-request", "The request is not valid HTTP/1.1.");
-      return stream_.close();
+      return close();
     }
     const auto& message = parser_->get();
     auto target = parse_target(message.target());
@@ -120,16 +132,18 @@ class Session : public std::enable_shared_from_this<Session> {
 
     if (beast::websocket::is_upgrade(message)) return upgrade();
 
-    const std::size_t limit = state_->router.body_limit(request_.method, request_.path);
-    if (const auto length = parser_->content_length(); length && *length > limit) return too_large();
-    parser_->body_limit(limit);
+    if (parser_->content_length() || parser_->chunked()) {
+      const std::size_t limit = state_->router.body_limit(request_.method, request_.path);
+      if (const auto length = parser_->content_length(); length && *length > limit) return too_large();
+      parser_->body_limit(limit);
+    }
 
     if (lower(message[http::field::expect]) == "100-continue") {
       auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
-      stream_.expires_after(state_->options.transfer_timeout);
-      return http::async_write(stream_, *interim,
+      deadline_ = steady::now() + state_->options.transfer_timeout;
+      return http::async_write(socket_, *interim,
                                [self = shared_from_this(), interim](const error_code& write_error, std::size_t) {
-                                 if (write_error) return self->stream_.close();
+                                 if (write_error) return self->close();
                                  self->read_body();
                                });
     }
@@ -137,8 +151,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void read_body() {
-    stream_.expires_after(state_->options.transfer_timeout);
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](const error_code& error, std::size_t) {
+    if (parser_->is_done()) return on_body({});  // no body
+    deadline_ = steady::now() + state_->options.transfer_timeout;
+    http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](const error_code& error, std::size_t) {
       self->on_body(error);
     });
   }
@@ -147,7 +162,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (error == http::error::body_limit) return too_large();
     if (error) {
       if (is_malformed(error)) return fail(400, "invalid-request", "The request body is malformed.");
-      return stream_.close();
+      return close();
     }
     const bool keep_alive = parser_->get().keep_alive();
     request_.body = std::move(parser_->get().body());
@@ -169,9 +184,13 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto verdict = handler->second->admit(request_);
     if (auto* refusal = std::get_if<Response>(&verdict)) return write(std::move(*refusal), false, true);
-    stream_.expires_never();
+    deadline_ = steady::time_point::max();
+    error_code error;
+    const auto native = socket_.release(error);
+    if (error) return close();
     handler->second->attach(std::get<Admission>(std::move(verdict)),
-                            detail::UpgradedConnection{stream_.release_socket(), parser_->release()});
+                            detail::UpgradedConnection{tcp::socket(socket_.get_executor(), tcp::v4(), native),
+                                                       parser_->release()});
   }
 
   void too_large() {
@@ -200,24 +219,30 @@ class Session : public std::enable_shared_from_this<Session> {
     // A 204 carries no Content-Length (prepare_payload would add "0").
     if (response.status != 204 && response.status != 304 && response.status >= 200) answer->prepare_payload();
     if (head_) answer->body().clear();
-    stream_.expires_after(state_->options.transfer_timeout);
-    http::async_write(stream_, *answer, [self = shared_from_this(), answer](const error_code& error, std::size_t) {
+    deadline_ = steady::now() + state_->options.transfer_timeout;
+    http::async_write(socket_, *answer, [self = shared_from_this(), answer](const error_code& error, std::size_t) {
       // A stop that came while this answer was being written closes the connection now.
       if (error || !answer->keep_alive() || self->closing_) {
         error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        return self->stream_.close();
+        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        return self->close();
       }
       self->read_header();
     });
   }
 
-  beast::tcp_stream stream_;
+  void close() {
+    error_code ignored;
+    socket_.close(ignored);
+  }
+
+  Socket socket_;
   beast::flat_buffer buffer_;
   std::shared_ptr<HttpServer::State> state_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Request request_;
   unsigned version_ = 11;
+  steady::time_point deadline_ = steady::time_point::max();
   bool head_ = false;
   bool busy_ = false;
   bool closing_ = false;
@@ -227,7 +252,7 @@ class Session : public std::enable_shared_from_this<Session> {
 void keep_from_children(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 void accept_next(const std::shared_ptr<HttpServer::State>& state) {
-  state->acceptor.async_accept([state](const error_code& error, tcp::socket socket) {
+  state->acceptor.async_accept([state](const error_code& error, Socket socket) {
     if (!state->acceptor.is_open() || error == asio::error::operation_aborted) return;
     if (error) {
       // Out of descriptors and the like: try again shortly instead of spinning.
@@ -242,6 +267,20 @@ void accept_next(const std::shared_ptr<HttpServer::State>& state) {
     socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<Session>(std::move(socket), state)->start();
     accept_next(state);
+  });
+}
+
+void sweep_every_second(const std::shared_ptr<HttpServer::State>& state) {
+  state->sweep_timer.expires_after(std::chrono::seconds(1));
+  state->sweep_timer.async_wait([state](const error_code& error) {
+    if (error || state->stopping) return;
+    const auto now = steady::now();
+    std::vector<std::shared_ptr<Session>> live;
+    for (auto& [key, weak] : state->sessions) {
+      if (auto session = weak.lock()) live.push_back(std::move(session));
+    }
+    for (auto& session : live) session->close_if_overdue(now);
+    sweep_every_second(state);
   });
 }
 
@@ -267,6 +306,7 @@ HttpServer::~HttpServer() {
   error_code ignored;
   state_->acceptor.close(ignored);
   state_->retry_timer.cancel();
+  state_->sweep_timer.cancel();
 }
 
 std::uint16_t HttpServer::port() const { return state_->port; }
@@ -275,13 +315,17 @@ void HttpServer::add_upgrade(std::string path, UpgradeHandler& handler) {
   state_->upgrades[std::move(path)] = &handler;
 }
 
-void HttpServer::start() { accept_next(state_); }
+void HttpServer::start() {
+  accept_next(state_);
+  sweep_every_second(state_);
+}
 
 void HttpServer::stop() {
   state_->stopping = true;
   error_code ignored;
   state_->acceptor.close(ignored);
   state_->retry_timer.cancel();
+  state_->sweep_timer.cancel();
   std::vector<std::shared_ptr<Session>> live;
   for (auto& [key, weak] : state_->sessions) {
     if (auto session = weak.lock()) live.push_back(std::move(session));

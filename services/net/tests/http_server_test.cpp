@@ -19,7 +19,7 @@ using talvo::testing::RawConnection;
 
 class Transport : public ::testing::Test {
  protected:
-  Transport() {
+  explicit Transport(ServerOptions options = {}) {
     router_.add("GET", "/echo/{value}", Access::Public, [](RequestContext& context) {
       return Response::json(200, {{"path", context.request().path},
                                   {"value", context.param("value")},
@@ -30,7 +30,7 @@ class Transport : public ::testing::Test {
         "POST", "/small", Access::Public,
         [](RequestContext& context) { return Response::json(200, {{"size", context.request().body.size()}}); }, 16);
     router_.add("DELETE", "/nothing", Access::Public, [](RequestContext&) { return Response::no_content(); });
-    server_ = std::make_unique<HttpServer>(loop_, router_, ServerOptions{});
+    server_ = std::make_unique<HttpServer>(loop_, router_, options);
     server_->start();
     thread_ = std::thread([this] { loop_.run(); });
     http_.set_base_url("http://127.0.0.1:" + std::to_string(server_->port()));
@@ -211,6 +211,26 @@ TEST_F(Transport, StopClosesIdleConnections) {
   stop();
   EXPECT_TRUE(raw.closed_by_peer());
   EXPECT_FALSE(RawConnection(port()).connected());
+}
+
+class TransportTimeouts : public Transport {
+ protected:
+  TransportTimeouts() : Transport(ServerOptions{.idle_timeout = std::chrono::seconds(1),
+                                                .transfer_timeout = std::chrono::seconds(1)}) {}
+};
+
+TEST_F(TransportTimeouts, ClosesConnectionsThatIdleOrStall) {
+  RawConnection silent(port());
+  RawConnection half_header(port());
+  half_header.send("GET /echo/x HTTP/1.1\r\nHost:");
+  RawConnection half_body(port());
+  half_body.send("POST /small HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  RawConnection kept(port());
+  kept.send("GET /echo/x HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(kept.read_response().starts_with("HTTP/1.1 200"));
+  for (RawConnection* connection : {&silent, &half_header, &half_body, &kept}) {
+    EXPECT_TRUE(connection->closed_by_peer(std::chrono::seconds(5)));
+  }
 }
 
 }  // namespace
