@@ -138,17 +138,18 @@ export async function eventually(probe, what, timeoutMs = 10000) {
 }
 
 /**
- * Starts services, bundle and static server. Returns the world: `appUrl`, `servicesUrl`, `codesSent`,
- * `nextCode`, `createAccount`, `pause()`/`resume()`, `pushMuted`, and `stop()`.
+ * Starts services, bundle and static server (`serve`: the options of serveBundle). Returns the world:
+ * `appUrl`, `servicesUrl`, `codesSent`, `nextCode`, `createAccount`, `pause()`/`resume()`, `pushMuted`,
+ * and `stop()`.
  */
-export async function startWorld(artifacts) {
+export async function startWorld(artifacts, { serve } = {}) {
   const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-host-app-'));
   const log = createWriteStream(path.join(artifacts, 'talvo-services.log'));
   let services;
   let server;
   try {
     services = await startServices(work, log);
-    server = await serveBundle(buildBundle(work, services.url));
+    server = await serveBundle(buildBundle(work, services.url), serve);
   } catch (error) {
     if (services) await stop(services.child);
     log.end();

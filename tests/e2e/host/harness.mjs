@@ -51,7 +51,8 @@ function stopProcess(child, signal = 'SIGTERM') {
 }
 
 // Xvfb picks a free display itself and writes its number to the pipe given by -displayfd.
-async function startXvfb() {
+// Exported for benchmarks that start the window without WebDriver; stop the returned `xvfb` child.
+export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
