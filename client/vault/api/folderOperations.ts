@@ -31,13 +31,13 @@ export function createVaultFolderOperations(client: QueryClient, service: VaultS
     /** The created folder joins the list unless it is already there. Resolves with the whole response. */
     async createFolder(name: string) {
       const response = await service.createVaultCategory(name);
-      if (response.status === 200) applyAddFolders(client, [response.data]);
+      applyAddFolders(client, [response.data]);
       return response;
     },
 
     async createFolders(names: string[]) {
       const response = await service.createVaultCategories(names);
-      if (response.status === 200 && Array.isArray(response.data)) applyAddFolders(client, response.data);
+      if (Array.isArray(response.data)) applyAddFolders(client, response.data);
       return response;
     },
 
