@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the services benchmarks and prints their figures. usage: bench/services/run.sh [BUILD_DIR]
+# (default out/, falling back to out-services/).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=${1:-}
+if [[ -z "$out" ]]; then out=out; [[ -f out/build.ninja ]] || out=out-services; fi
+cmake --build "$out" --target talvo-services talvo_bench_hub -- -j2 >/dev/null
+
+echo "== 1. authenticated profile GET under wrk vs nginx serving the same bytes"
+bench/services/profile_get.sh "$out"
+echo "== 2. hub fan-out: 100 clients, 1,000 events/s for 10 s"
+"$out/bench-services/talvo_bench_hub" 2>/dev/null
