@@ -133,6 +133,13 @@ describe('merging files', () => {
     });
   });
 
+  it('with replaceOptimisticFiles a service entry (the list was fetched again meanwhile) keeps its newer status', () => {
+    const fetched = { file_id: 's1', name: 'a.png', category_id: 'f1', correlation_id: CID_A, status: available, has_thumbnail: true };
+    const created = { ...fetched, status: waiting, has_thumbnail: false };
+    const result = mergeFiles([folder('f1', [fetched])], [created], { replaceOptimisticFiles: true });
+    expect(result?.list[0]?.files[0]).toMatchObject({ status: available, has_thumbnail: true });
+  });
+
   it('a status announced while the entry was optimistic is applied when the created record arrives', () => {
     const list = [folder('f1', [optimistic(CID_A, 'a.png')])];
     const announced = { file_id: 's1', name: 'a.png', category_id: 'f1', correlation_id: CID_A, status: available, has_thumbnail: true };

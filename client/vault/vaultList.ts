@@ -106,7 +106,7 @@ function replacement(entry: VaultFile, record: VaultFile, categoryId: string, re
     date_requested: entry.date_requested ?? record.date_requested,
     correlation_id: entry.correlation_id ?? record.correlation_id,
   };
-  if (!replaceOptimistic || !isClientMadeId(entry.file_id)) return { ...record, ...kept };
+  if (!replaceOptimistic) return { ...record, ...kept };
   const announced = entry.pending_service_record;
   if (announced && sameId(announced.file_id, record.file_id)) return { ...record, ...announced, ...kept };
   return { ...record, ...kept, status: entry.status, has_thumbnail: entry.has_thumbnail };
