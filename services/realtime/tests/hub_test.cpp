@@ -250,6 +250,18 @@ TEST(HubTokenDurability, ATokenSurvivesKillNine) {
   std::filesystem::remove_all(data_dir);
 }
 
+TEST(ServicesBinary, SigtermAsksHubClientsToReconnect) {
+  const auto data_dir = testing::make_temp_dir("talvo-hub-sigterm");
+  auto process = std::make_unique<testing::ServiceProcess>(data_dir, std::vector<std::string>{"--seed", "demo"});
+  auto client = testing::connect_hub(process->port(), testing::hub_token(*process, testing::sign_in(*process, kAvery)));
+  process.reset();  // SIGTERM, then waits for the exit
+  auto close = client->next_message();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(*close, (nlohmann::json{{"type", 7}, {"allowReconnect", true}}));
+  EXPECT_TRUE(client->wait_closed());
+  std::filesystem::remove_all(data_dir);
+}
+
 class HubKeepAlive : public HubTest {
  protected:
   HubKeepAlive() : HubTest(options()) {}
