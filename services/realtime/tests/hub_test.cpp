@@ -61,6 +61,18 @@ TEST_F(HubTest, NegotiateNeedsASessionTokenAndAnswersAnOwnHubToken) {
   EXPECT_NE(token, session);
   EXPECT_NE(testing::hub_token(server_, session), token) << "each negotiate hands out a new token";
 
+  // Nor does the grant of a sign-up, which only creates the account of its number.
+  const std::string fresh = "+12015550199";
+  const testing::Headers signup = {{"rootsource", "account_creation"}};
+  ASSERT_EQ(server_.request("GET", "/auth/mobile-verification-code/" + fresh, {}, signup).status, 200);
+  const auto grant = server_.post("/auth/oauth/token",
+                                  {{"grant_type", "passwordless-sms"},
+                                   {"mobile_number", fresh},
+                                   {"verification_code", server_.last_code_for(fresh)}},
+                                  {}, signup);
+  ASSERT_EQ(grant.status, 200) << grant.body;
+  EXPECT_EQ(server_.post("/realtime/negotiate", {}, grant.json()["access_token"].get<std::string>()).status, 401);
+
   // A hub token is not a session token.
   EXPECT_EQ(server_.get("/mgmt/user-profiles/me", token).status, 401);
   EXPECT_EQ(server_.post("/realtime/negotiate", {}, token).status, 401);
