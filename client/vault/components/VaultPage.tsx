@@ -1,5 +1,51 @@
-import { EmptyPage } from '../../core/shell/EmptyPage';
+import { Tabs } from '@mantine/core';
+import { useEffect } from 'react';
+import { useLayoutMode } from '../../core/shell/useLayoutMode';
+import { useAppStore } from '../../core/state/store/appStore';
+import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { useVaultDeltaPull } from '../hooks/useVaultDeltaPull';
+import { useVaultFileDrop } from '../hooks/useVaultUploads';
+import { FilesTab } from './folders/FilesTab';
 
+// The Notes and Passwords tabs join this list when their screens exist.
+const TABS = [{ index: 0, label: 'Files', event: USAGE_EVENTS.vaultFiles.NAVIGATED_TO_VAULT_FILES_TAB }] as const;
+
+/** "/vault": the vault's tabs; changes are pulled when it opens and when the window becomes active. */
 export default function VaultPage() {
-  return <EmptyPage title="Vault" heading="Your Vault is empty" text="Files, passwords and notes you keep in your Vault will show up here." />;
+  const narrow = useLayoutMode() === 'narrow';
+  const tabIndex = useAppStore((s) => s.vaultTabIndex);
+  const tab = TABS.find((t) => t.index === tabIndex) ?? TABS[0];
+  useVaultDeltaPull();
+  useVaultFileDrop();
+
+  useEffect(() => {
+    void recordUsageEvent(tab.event, null);
+  }, [tab.event]);
+
+  // Leaving the page ends selection mode and forgets the last viewed file and the list position.
+  useEffect(
+    () => () => {
+      const store = useAppStore.getState();
+      store.setMultiSelectEnabled(false);
+      store.setMultiSelectedFiles([]);
+      store.setLastViewedFileId(null);
+      store.setVaultIndex(0);
+    },
+    [],
+  );
+
+  const tabs = (
+    <Tabs value={String(tab.index)} onChange={(value) => useAppStore.getState().setVaultTabIndex(Number(value ?? 0))} px="lg" pt="sm">
+      <Tabs.List>
+        {TABS.map((t) => (
+          <Tabs.Tab key={t.index} value={String(t.index)}>
+            {t.label}
+          </Tabs.Tab>
+        ))}
+      </Tabs.List>
+    </Tabs>
+  );
+
+  return <FilesTab narrow={narrow} tabs={tabs} />;
 }

@@ -1,0 +1,168 @@
+import { Box, Button, Center, Group, Modal, Stack, Text } from '@mantine/core';
+import { useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
+import { useAppStore } from '../../../core/state/store/appStore';
+import { useOnline } from '../../../identity/hooks/useOnline';
+import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { markUserEventRecorded, useUserEvent } from '../../../notifications/usageEvents/userEventQuery';
+import { useVaultActions } from '../../hooks/useVaultActions';
+import { useVaultFiles } from '../../hooks/useVaultFiles';
+import { globalVaultSearch } from '../../search';
+import { cachedVaultList } from '../../vaultCache';
+import { findFolder } from '../../vaultList';
+import type { VaultList } from '../../vaultRecords';
+import { showVaultToast } from '../../vaultToasts';
+import { DELETE_FILES_TEXT } from '../viewer/DeleteFilesConfirm';
+import { CreateFolderForm, SuggestedFoldersForm } from './CreateFolderForms';
+import { FolderDetails } from './FolderDetails';
+import { FolderList } from './FolderList';
+import { failureText } from './folderRules';
+import { FolderView } from './FolderView';
+import { SearchField } from './SearchField';
+import { SearchResults } from './SearchResults';
+
+const GET_STARTED = USAGE_EVENTS.vaultFiles.CLICKED_GET_STARTED_IN_VAULT_FILES;
+
+type FolderForm = 'create' | 'suggested' | null;
+
+/** "Get Started" until the user has a folder or once pressed it; "Create Folder" after. */
+function CreateFolderButton({ hasFolders, onOpen }: { hasFolders: boolean; onOpen: (form: FolderForm) => void }) {
+  const client = useQueryClient();
+  const online = useOnline();
+  const selecting = useAppStore((s) => s.multiSelectEnabled);
+  const { data: events } = useUserEvent({ action: GET_STARTED });
+  const onboarded = hasFolders || (Array.isArray(events) && events.length > 0);
+  const disabled = !online || selecting;
+  if (onboarded) {
+    return (
+      <Button fullWidth disabled={disabled} onClick={() => onOpen('create')}>
+        Create Folder
+      </Button>
+    );
+  }
+  return (
+    <Button
+      fullWidth
+      disabled={disabled}
+      aria-label="Get Started with Vault Folders"
+      onClick={() => {
+        void recordUsageEvent(GET_STARTED, null);
+        markUserEventRecorded(client, GET_STARTED, { action: GET_STARTED, value: null });
+        onOpen('suggested');
+      }}
+    >
+      Get Started
+    </Button>
+  );
+}
+
+function commitGlobalSearch(client: ReturnType<typeof useQueryClient>, term: string): void {
+  const store = useAppStore.getState();
+  if (!term) {
+    store.setVaultSearchTerm('');
+    store.setVaultGlobalSearchData([]);
+    return;
+  }
+  store.setVaultGlobalSearchData(globalVaultSearch(cachedVaultList(client) ?? [], term));
+  store.setVaultSearchTerm(term);
+  void recordUsageEvent(USAGE_EVENTS.vaultFiles.GLOBAL_VAULT_SEARCH_EXECUTED, term);
+}
+
+/** The Files tab's two panes: the folder list on the left, the open folder (or the search result) on the right. */
+export function FilesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactNode }) {
+  const client = useQueryClient();
+  const actions = useVaultActions();
+  const { data: folders = [] } = useVaultFiles();
+  const term = useAppStore((s) => s.vaultSearchTerm);
+  const searchResult = useAppStore((s) => s.vaultGlobalSearchData) as VaultList;
+  const selectedId = useAppStore((s) => s.selectedCategoryId);
+  const folder = findFolder(folders, selectedId);
+  const [detailsOf, setDetailsOf] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState<string | null>(null);
+  const [form, setForm] = useState<FolderForm>(null);
+  const showingDetails = folder !== undefined && detailsOf === String(folder.category_id);
+
+  const deleteFolder = () => {
+    const categoryId = deleting;
+    setDeleting(null);
+    if (!categoryId) return;
+    actions.deleteFolder({ categoryId }).catch((error: unknown) => {
+      showVaultToast({ message: failureText(error), status: 'error', duration: 6000, closable: true });
+    });
+  };
+
+  const left = (
+    <Stack gap={0} h="100%" w={narrow ? '100%' : 340} style={{ borderRight: narrow ? undefined : '1px solid var(--mantine-color-gray-3)', flexShrink: 0 }}>
+      <Box px="lg" pt="lg">
+        <Text fw={700} fz={26}>
+          Vault
+        </Text>
+      </Box>
+      {tabs}
+      <Box px="lg" py="sm">
+        <SearchField term={term} onCommit={(value) => commitGlobalSearch(client, value)} disabled={folders.length === 0 && !term} label="Search the vault" />
+      </Box>
+      <Box style={{ flex: 1, minHeight: 0 }} data-testid="vault-folder-list">
+        <FolderList folders={folders} searchResult={term ? searchResult : null} />
+      </Box>
+      <Box p="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
+        <CreateFolderButton hasFolders={folders.length > 0} onOpen={setForm} />
+      </Box>
+    </Stack>
+  );
+
+  let right: React.ReactNode = null;
+  if (term) right = <SearchResults result={searchResult} term={term} />;
+  else if (folder && showingDetails) right = <FolderDetails key={String(folder.category_id)} folder={folder} onBack={() => setDetailsOf(null)} />;
+  else if (folder) {
+    right = (
+      <FolderView
+        key={String(folder.category_id)}
+        folder={folder}
+        onShowDetails={() => setDetailsOf(String(folder.category_id))}
+        onDelete={() => setDeleting(String(folder.category_id))}
+      />
+    );
+  } else if (folders.length > 0) {
+    right = (
+      <Center h="100%" p="xl">
+        <Text c="dimmed">Select a folder on the left and its details will show up here.</Text>
+      </Center>
+    );
+  }
+
+  const showRightAlone = narrow && (term !== '' || folder !== undefined);
+  return (
+    <Group h="100%" gap={0} wrap="nowrap" align="stretch">
+      {!showRightAlone && left}
+      {(!narrow || showRightAlone) && (
+        <Stack gap={0} style={{ flex: 1, minWidth: 0 }} h="100%">
+          {showRightAlone && (
+            <Box px="md" pt="sm">
+              <Button variant="subtle" onClick={() => useAppStore.getState().setSelectedCategoryId(null)}>
+                Back
+              </Button>
+            </Box>
+          )}
+          <Box style={{ flex: 1, minHeight: 0 }}>{right}</Box>
+        </Stack>
+      )}
+      {form === 'create' && <CreateFolderForm onClose={() => setForm(null)} onViewSuggestions={() => setForm('suggested')} />}
+      {form === 'suggested' && <SuggestedFoldersForm onClose={() => setForm(null)} />}
+      {deleting && (
+        <Modal opened onClose={() => setDeleting(null)} title="Are you sure you want to delete this folder?" centered>
+          <Text>{DELETE_FILES_TEXT}</Text>
+          <Group justify="flex-end" mt="lg">
+            <Button variant="default" onClick={() => setDeleting(null)}>
+              Cancel
+            </Button>
+            <Button color="red" onClick={deleteFolder}>
+              Delete
+            </Button>
+          </Group>
+        </Modal>
+      )}
+    </Group>
+  );
+}

@@ -1,0 +1,62 @@
+// The cached reads of a file's pictures and contents, with the freshness each use asks for.
+import { useQuery } from '@tanstack/react-query';
+import { queryKeys } from '../../../core/state/queryKeys';
+import { useOnline } from '../../../identity/hooks/useOnline';
+import { isClientMadeId } from '../../fileIds';
+import { THUMBNAIL_SIZE } from '../../vaultCache';
+import { FILE_STATUS, type VaultFile } from '../../vaultRecords';
+import { fileKindOf } from './fileKind';
+
+const CONTENTS_KEPT_MS = 300_000;
+
+function isBlob(value: unknown): value is Blob {
+  return value instanceof Blob;
+}
+
+/**
+ * The "lg" thumbnail (or, while uploading, the local picture under the same key). Tiles fetch it only
+ * for available non-video files that have one; the viewer whenever the file has a service id.
+ */
+export function useThumbnail(file: VaultFile, use: 'tile' | 'viewer'): Blob | undefined {
+  const online = useOnline();
+  const serviceFile = !isClientMadeId(file.file_id);
+  const enabled =
+    use === 'viewer'
+      ? serviceFile
+      : online && serviceFile && fileKindOf(file) !== 'movie' && file.has_thumbnail === true && file.status?.description === FILE_STATUS.available;
+  const { data } = useQuery<unknown>({
+    queryKey: queryKeys.getVaultFileThumbnail({ fileId: String(file.file_id), size: THUMBNAIL_SIZE }),
+    staleTime: Infinity,
+    gcTime: Infinity,
+    enabled,
+  });
+  return isBlob(data) ? data : undefined;
+}
+
+export type ContentsUse = 'videoTile' | 'pdf' | 'player';
+
+/** A content address, cached for the tile and previews; undefined until there is one. */
+export function useContentAddress(file: VaultFile, use: ContentsUse, wanted = true): string | undefined {
+  const online = useOnline();
+  const serviceFile = !isClientMadeId(file.file_id);
+  const enabled =
+    wanted &&
+    serviceFile &&
+    (use !== 'videoTile' || (online && fileKindOf(file) === 'movie' && file.status?.description === FILE_STATUS.available));
+  const { data } = useQuery<unknown>({
+    queryKey: queryKeys.getVaultFileContents({ fileId: String(file.file_id) }),
+    gcTime: use === 'player' ? CONTENTS_KEPT_MS : 0,
+    enabled,
+  });
+  return typeof data === 'string' && data ? data : undefined;
+}
+
+/** The local bytes of a file that is still being uploaded (kept under the "lg" contents key). */
+export function useLocalContents(file: VaultFile): Blob | undefined {
+  const { data } = useQuery<unknown>({
+    queryKey: queryKeys.getVaultFileContents({ fileId: String(file.file_id), size: THUMBNAIL_SIZE }),
+    enabled: false,
+    staleTime: Infinity,
+  });
+  return isBlob(data) ? data : file.file instanceof Blob ? file.file : undefined;
+}

@@ -1,0 +1,19 @@
+import { Button, Group, Modal, Text } from '@mantine/core';
+
+export const DELETE_FILES_TEXT = 'By deleting these file(s) you will no longer have access to it. This action cannot be undone.';
+
+export function ConfirmDelete({ title, onCancel, onConfirm }: { title: string; onCancel: () => void; onConfirm: () => void }) {
+  return (
+    <Modal opened onClose={onCancel} title={title} centered>
+      <Text>{DELETE_FILES_TEXT}</Text>
+      <Group justify="flex-end" mt="lg">
+        <Button variant="default" onClick={onCancel}>
+          Cancel
+        </Button>
+        <Button color="red" onClick={onConfirm}>
+          Delete
+        </Button>
+      </Group>
+    </Modal>
+  );
+}

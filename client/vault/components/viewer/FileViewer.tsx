@@ -1,0 +1,137 @@
+import { ActionIcon, Box, Button, Group, Modal, Text, UnstyledButton } from '@mantine/core';
+import { useEffect, useState } from 'react';
+import { useLayoutMode } from '../../../core/shell/useLayoutMode';
+import { useAppStore } from '../../../core/state/store/appStore';
+import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import type { VaultFile } from '../../vaultRecords';
+import { fileKindOf } from '../tiles/fileKind';
+import { FilePicture } from '../tiles/FileTile';
+import { PdfPreview } from './PdfPreview';
+import { PicturePreview } from './PicturePreview';
+import { VideoPreview } from './VideoPreview';
+import { ViewerActions, type ViewerDialog } from './ViewerActions';
+import { indexAfterDelete, stripWindow } from './viewerRules';
+
+const STRIP_SLIDE = 72;
+
+function Preview({ file, narrow }: { file: VaultFile; narrow: boolean }) {
+  const kind = fileKindOf(file);
+  if (kind === 'picture') return <PicturePreview file={file} />;
+  if (kind === 'pdf') return <PdfPreview file={file} narrow={narrow} />;
+  if (kind === 'movie') return <VideoPreview file={file} narrow={narrow} />;
+  return <FilePicture file={file} size={300} use="viewer" />;
+}
+
+interface FileViewerProps {
+  /** The files as the calling screen shows them (sorted and filtered). */
+  files: VaultFile[];
+  startIndex: number;
+  onClose: () => void;
+}
+
+/** The full-window viewer: one slide per file, a strip of small slides, and the actions. */
+export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
+  const narrow = useLayoutMode() === 'narrow';
+  const [index, setIndex] = useState(startIndex);
+  const [dialog, setDialog] = useState<ViewerDialog>(null);
+  const count = files.length;
+  const shown = Math.min(index, count - 1);
+  const current = shown >= 0 ? files[shown] : undefined;
+  const currentId = current ? String(current.file_id) : undefined;
+
+  // The list follows the cache: when its last file has gone, so has the viewer.
+  useEffect(() => {
+    if (count === 0) onClose();
+  }, [count, onClose]);
+
+  useEffect(() => {
+    if (currentId === undefined) return;
+    void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_VIEWED_FILE, `file_id: ${currentId}`);
+    useAppStore.getState().setLastViewedFileId(currentId);
+  }, [currentId]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (dialog) return;
+      if (event.key === 'Escape') onClose();
+      else if (!narrow && count > 1 && event.key === 'ArrowLeft' && shown > 0) setIndex(shown - 1);
+      else if (!narrow && count > 1 && event.key === 'ArrowRight' && shown < count - 1) setIndex(shown + 1);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [dialog, narrow, count, shown, onClose]);
+
+  const onDeleted = () => {
+    const next = indexAfterDelete(count, shown);
+    if (next === null) onClose();
+    else setIndex(next);
+  };
+
+  return (
+    <Modal
+      opened
+      onClose={onClose}
+      fullScreen
+      withCloseButton={false}
+      closeOnEscape={false}
+      transitionProps={{ duration: 0 }}
+      aria-label="File viewer"
+      styles={{
+        content: { background: 'rgba(12, 14, 18, 0.96)', color: '#fff', display: 'flex', flexDirection: 'column' },
+        body: { flex: 1, display: 'flex', flexDirection: 'column', padding: 0, minHeight: 0 },
+      }}
+    >
+      <Group justify="space-between" px="lg" py="sm" wrap="nowrap">
+        <Text fw={600} truncate data-testid="viewer-file-name">
+          {current?.name}
+        </Text>
+        <Group gap="sm" wrap="nowrap">
+          <ViewerActions current={current} selectionMode={false} dialog={dialog} setDialog={setDialog} onDeleted={onDeleted} />
+          <ActionIcon variant="subtle" color="gray" size="lg" aria-label="Close" onClick={onClose}>
+            ✕
+          </ActionIcon>
+        </Group>
+      </Group>
+      <Group wrap="nowrap" gap="md" px="md" style={{ flex: 1, minHeight: 0 }}>
+        <Button variant="subtle" color="gray" disabled={shown <= 0} onClick={() => setIndex(shown - 1)}>
+          Previous
+        </Button>
+        <Box style={{ flex: 1, minWidth: 0, height: '100%', display: 'grid', placeItems: 'center' }}>
+          {current && <Preview key={currentId} file={current} narrow={narrow} />}
+        </Box>
+        <Button variant="subtle" color="gray" disabled={shown >= count - 1} onClick={() => setIndex(shown + 1)}>
+          Next
+        </Button>
+      </Group>
+      {count >= 2 && (
+        <Group justify="center" gap="sm" py="md" data-testid="viewer-strip">
+          {stripWindow(count, shown).map((i, slot) =>
+            i === null ? (
+              <Box key={`empty-${slot}`} w={STRIP_SLIDE} h={STRIP_SLIDE} />
+            ) : (
+              <UnstyledButton
+                key={String(files[i].file_id)}
+                onClick={() => setIndex(i)}
+                aria-label={files[i].name ?? 'File'}
+                aria-current={i === shown}
+                w={STRIP_SLIDE}
+                h={STRIP_SLIDE}
+                style={{
+                  display: 'grid',
+                  placeItems: 'center',
+                  overflow: 'hidden',
+                  borderRadius: 6,
+                  background: '#fff',
+                  outline: i === shown ? '3px solid var(--mantine-color-blue-5)' : undefined,
+                }}
+              >
+                <FilePicture file={files[i]} size={STRIP_SLIDE} />
+              </UnstyledButton>
+            ),
+          )}
+        </Group>
+      )}
+    </Modal>
+  );
+}
