@@ -75,9 +75,18 @@ std::string random_uuid() {
 }
 
 std::string sha256_hex(std::string_view text) {
+  // Every authenticated request hashes its token: fetch the algorithm once, not per call.
+  struct Sha256 {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    ~Sha256() { EVP_MD_free(md); }
+  };
+  static const Sha256 sha256;
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-  return to_hex(digest.data(), digest.size());
+  unsigned int size = 0;
+  if (!sha256.md || EVP_Digest(text.data(), text.size(), digest.data(), &size, sha256.md, nullptr) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  return to_hex(digest.data(), size);
 }
 
 }  // namespace talvo

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/random.hpp"
+#include "core/validate.hpp"
+
+namespace talvo {
+namespace {
+
+TEST(Sha256, MatchesKnownDigests) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(RandomUuid, IsVersionFourInCanonicalForm) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  const std::string first = random_uuid();
+  EXPECT_TRUE(std::regex_match(first, form)) << first;
+  EXPECT_NE(first, random_uuid());
+}
+
+TEST(RandomDigits, AreDigitsOfTheRequestedLength) {
+  const std::string code = random_digits(6);
+  ASSERT_EQ(code.size(), 6u);
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
+}
+
+TEST(E164, AcceptsOnlyPlusAndSevenToFifteenDigits) {
+  struct Case {
+    const char* number;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"+12015550100", true},  {"+4420794600", true},       {"+1234567", true},      {"+123456789012345", true},
+      {"12015550100", false},  {"+1234566", true},          {"+123456", false},      {"+1234567890123456", false},
+      {"+0201555010", false},  {"+1 201 555 0100", false},  {"+1201555010a", false}, {"", false},
+      {"+", false},            {"++12015550100", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_e164(c.number), c.valid) << c.number;
+}
+
+}  // namespace
+}  // namespace talvo
