@@ -89,15 +89,20 @@ export function FolderList({ folders, searchResult }: { folders: VaultList; sear
   if (sections) {
     const all = sections.flatMap((s) => s.folders);
     return (
+      // A new result is a new list: the virtual list may still ask for the old one's indexes once.
       <GroupedVirtuoso
+        key={term}
         style={{ height: '100%' }}
         groupCounts={sections.map((s) => s.folders.length)}
         groupContent={(i) => (
           <Text size="xs" fw={700} c="dimmed" tt="uppercase" px="md" py={6} bg="var(--mantine-color-body)">
-            {sections[i].title}
+            {sections[i]?.title}
           </Text>
         )}
-        itemContent={(i) => <FolderRow folder={all[i]} open={sameId(all[i].category_id, selected)} searching onClick={() => open(all[i], i)} />}
+        itemContent={(i) => {
+          const folder = all[i];
+          return folder ? <FolderRow folder={folder} open={sameId(folder.category_id, selected)} searching onClick={() => open(folder, i)} /> : null;
+        }}
       />
     );
   }

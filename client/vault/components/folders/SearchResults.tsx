@@ -37,14 +37,18 @@ export function SearchResults({ result, term }: { result: VaultList; term: strin
         </Stack>
       ) : (
         <GroupedVirtuoso
+          key={term}
           style={{ flex: 1 }}
           groupCounts={folders.map((f) => f.files.length)}
           groupContent={(i) => (
             <Text fw={700} size="sm" px="md" py={6} bg="var(--mantine-color-gray-1)">
-              {folderTitle(folders[i])}
+              {folders[i] ? folderTitle(folders[i]) : null}
             </Text>
           )}
-          itemContent={(i) => <FileRow file={files[i]} highlighted={sameId(files[i].file_id, lastViewedFileId)} onOpen={openFile} />}
+          itemContent={(i) => {
+            const file = files[i];
+            return file ? <FileRow file={file} highlighted={sameId(file.file_id, lastViewedFileId)} onOpen={openFile} /> : null;
+          }}
         />
       )}
       {viewerStart !== null && viewerStart >= 0 && <FileViewer files={files} startIndex={viewerStart} onClose={closeViewer} />}

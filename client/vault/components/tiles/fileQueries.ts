@@ -15,15 +15,17 @@ function isBlob(value: unknown): value is Blob {
 
 /**
  * The "lg" thumbnail (or, while uploading, the local picture under the same key). Tiles fetch it only
- * for available non-video files that have one; the viewer whenever the file has a service id.
+ * for available pictures that have one; the viewer for any picture with a service id.
  */
 export function useThumbnail(file: VaultFile, use: 'tile' | 'viewer'): Blob | undefined {
   const online = useOnline();
   const serviceFile = !isClientMadeId(file.file_id);
+  // Only pictures are drawn from their thumbnail; every other kind shows its icon.
+  const picture = fileKindOf(file) === 'picture';
   const enabled =
-    use === 'viewer'
-      ? serviceFile
-      : online && serviceFile && fileKindOf(file) !== 'movie' && file.has_thumbnail === true && file.status?.description === FILE_STATUS.available;
+    picture &&
+    serviceFile &&
+    (use === 'viewer' || (online && file.has_thumbnail === true && file.status?.description === FILE_STATUS.available));
   const { data } = useQuery<unknown>({
     queryKey: queryKeys.getVaultFileThumbnail({ fileId: String(file.file_id), size: THUMBNAIL_SIZE }),
     staleTime: Infinity,

@@ -1,5 +1,5 @@
 import { ActionIcon, Box, Button, Group, Modal, Text, UnstyledButton } from '@mantine/core';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useLayoutMode } from '../../../core/shell/useLayoutMode';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
@@ -14,6 +14,11 @@ import { ViewerActions, type ViewerDialog } from './ViewerActions';
 import { indexAfterDelete, stripWindow } from './viewerRules';
 
 const STRIP_SLIDE = 72;
+
+function idAt(files: VaultFile[], index: number): string | undefined {
+  const file = files[index];
+  return file ? String(file.file_id) : undefined;
+}
 
 function Preview({ file, narrow }: { file: VaultFile; narrow: boolean }) {
   const kind = fileKindOf(file);
@@ -33,12 +38,24 @@ interface FileViewerProps {
 /** The full-window viewer: one slide per file, a strip of small slides, and the actions. */
 export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
   const narrow = useLayoutMode() === 'narrow';
-  const [index, setIndex] = useState(startIndex);
   const [dialog, setDialog] = useState<ViewerDialog>(null);
   const count = files.length;
-  const shown = Math.min(index, count - 1);
+  // The current file is followed by its id: hub events and refetches may reorder the list under it.
+  const [currentId, setCurrentId] = useState(() => idAt(files, startIndex));
+  const [lastIndex, setLastIndex] = useState(startIndex);
+  const found = currentId === undefined ? -1 : files.findIndex((f) => String(f.file_id) === currentId);
+  // A file that left the list (deleted, moved) gives its place to the one now there.
+  const shown = found >= 0 ? found : Math.min(lastIndex, count - 1);
   const current = shown >= 0 ? files[shown] : undefined;
-  const currentId = current ? String(current.file_id) : undefined;
+  const shownId = current ? String(current.file_id) : undefined;
+  if (found >= 0 && found !== lastIndex) setLastIndex(found);
+  const show = useCallback(
+    (i: number) => {
+      setCurrentId(idAt(files, i));
+      setLastIndex(i);
+    },
+    [files],
+  );
 
   // The list follows the cache: when its last file has gone, so has the viewer.
   useEffect(() => {
@@ -46,26 +63,31 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
   }, [count, onClose]);
 
   useEffect(() => {
-    if (currentId === undefined) return;
-    void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_VIEWED_FILE, `file_id: ${currentId}`);
-    useAppStore.getState().setLastViewedFileId(currentId);
-  }, [currentId]);
+    if (shownId === undefined) return;
+    void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_VIEWED_FILE, `file_id: ${shownId}`);
+    useAppStore.getState().setLastViewedFileId(shownId);
+  }, [shownId]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (dialog) return;
       if (event.key === 'Escape') onClose();
-      else if (!narrow && count > 1 && event.key === 'ArrowLeft' && shown > 0) setIndex(shown - 1);
-      else if (!narrow && count > 1 && event.key === 'ArrowRight' && shown < count - 1) setIndex(shown + 1);
+      else if (!narrow && count > 1 && event.key === 'ArrowLeft' && shown > 0) show(shown - 1);
+      else if (!narrow && count > 1 && event.key === 'ArrowRight' && shown < count - 1) show(shown + 1);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [dialog, narrow, count, shown, onClose]);
+  }, [dialog, narrow, count, shown, onClose, show]);
 
   const onDeleted = () => {
     const next = indexAfterDelete(count, shown);
-    if (next === null) onClose();
-    else setIndex(next);
+    if (next === null) {
+      onClose();
+      return;
+    }
+    // The index in the list without the deleted file: the file after it, or the one before the last.
+    setCurrentId(idAt(files, next === shown ? shown + 1 : next));
+    setLastIndex(next);
   };
 
   return (
@@ -94,13 +116,13 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
         </Group>
       </Group>
       <Group wrap="nowrap" gap="md" px="md" style={{ flex: 1, minHeight: 0 }}>
-        <Button variant="subtle" color="gray" disabled={shown <= 0} onClick={() => setIndex(shown - 1)}>
+        <Button variant="subtle" color="gray" disabled={shown <= 0} onClick={() => show(shown - 1)}>
           Previous
         </Button>
         <Box style={{ flex: 1, minWidth: 0, height: '100%', display: 'grid', placeItems: 'center' }}>
-          {current && <Preview key={currentId} file={current} narrow={narrow} />}
+          {current && <Preview key={shownId} file={current} narrow={narrow} />}
         </Box>
-        <Button variant="subtle" color="gray" disabled={shown >= count - 1} onClick={() => setIndex(shown + 1)}>
+        <Button variant="subtle" color="gray" disabled={shown >= count - 1} onClick={() => show(shown + 1)}>
           Next
         </Button>
       </Group>
@@ -112,7 +134,7 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
             ) : (
               <UnstyledButton
                 key={String(files[i].file_id)}
-                onClick={() => setIndex(i)}
+                onClick={() => show(i)}
                 aria-label={files[i].name ?? 'File'}
                 aria-current={i === shown}
                 w={STRIP_SLIDE}
