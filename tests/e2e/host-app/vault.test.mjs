@@ -1,0 +1,182 @@
+// The Vault in the real desktop window against fresh local services: files dropped on the window join
+// the upload queue, and saving one file (native Save dialog + download_file) and several files
+// (download_files into Downloads) writes them with download://progress events. One window for the
+// whole file; the tests run in order.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startHost } from '../host/harness.mjs';
+import { eventually, repo, startWorld } from './world.mjs';
+
+const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
+mkdirSync(artifacts, { recursive: true });
+
+const MiB = 1024 * 1024;
+const national = `201556${String(1000 + Math.floor(Math.random() * 9000))}`;
+const mobile = { e164: `+1${national}`, national };
+
+const byPlaceholder = (text) => ({ css: `input[placeholder="${text}"]` });
+const button = (text) => ({ xpath: `//button[normalize-space(.)="${text}"]` });
+const menuItem = (text) => ({ xpath: `//*[@role="menuitem"][normalize-space(.)="${text}"]` });
+const byLabel = (text) => ({ css: `[aria-label="${text}"]` });
+
+/** Bytes that differ from MiB to MiB, so a misplaced piece would show. */
+function patterned(size, seed) {
+  const bytes = Buffer.alloc(size);
+  for (let i = 0; i < size; i++) bytes[i] = (i * 13 + seed + Math.floor(i / MiB)) & 0xff;
+  return bytes;
+}
+
+describe('the vault in the desktop window', () => {
+  let world;
+  let host;
+  let token;
+  const letter = Buffer.concat([Buffer.from('%PDF-1.4\n'), patterned(3 * MiB, 7)]);
+  const notes = Buffer.from('Boiler serviced in March.\n');
+
+  before(async () => {
+    world = await startWorld(artifacts);
+    token = await world.createAccount(mobile.e164, 'Ada', 'Vault');
+    host = await startHost({ args: ['--dev-url', `${world.appUrl}/`], artifacts });
+  });
+
+  after(async () => {
+    await host?.stop();
+    await world?.stop();
+  });
+
+  const withScreenshot = (name, body) => async () => {
+    try {
+      await body();
+    } catch (error) {
+      if (host?.windowManager('exists')) await host.screenshot(`failed-vault-${name}`).catch(() => undefined);
+      throw error;
+    }
+  };
+
+  async function api(method, route, body) {
+    const response = await fetch(`${world.servicesUrl}${route}`, {
+      method,
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    assert.ok(response.ok, `${method} ${route}: ${response.status}`);
+    return response.json();
+  }
+
+  const find = (locator, timeout = 10000, what = JSON.stringify(locator)) =>
+    host.driver.wait(async () => (await host.driver.findElements(locator))[0], timeout, `waiting for ${what}`);
+  const click = async (locator, timeout) => (await find(locator, timeout)).click();
+  /** Picks a menu entry and waits for the menu to be gone (it would catch the next click). */
+  const choose = async (text) => {
+    await click(menuItem(text));
+    await host.driver.wait(async () => (await host.driver.findElements({ css: '[role="menu"]' })).length === 0, 5000, 'the menu to close');
+  };
+  const pageText = () => host.driver.executeScript('return document.body.innerText');
+  const untilText = (text, timeout = 10000) =>
+    eventually(async () => ((await pageText()).includes(text) ? true : undefined), `"${text}" on the page`, timeout);
+
+  /** The progress events of the host, collected in the page from now on. */
+  const collectProgress = () =>
+    host.driver.executeScript(`
+      window.__vaultProgress = [];
+      window.__stopVaultProgress?.();
+      window.__stopVaultProgress = window.__TALVO_HOST__.listen('download://progress', (e) => window.__vaultProgress.push(e));
+    `);
+  const progressEvents = () => host.driver.executeScript('return window.__vaultProgress');
+
+  function assertProgress(events, totals) {
+    assert.ok(events.length > 0, 'download://progress events arrived');
+    for (const total of totals) {
+      const own = events.filter((e) => e.total === total);
+      assert.ok(own.length > 0, `events for the download of ${total} bytes`);
+      for (let i = 1; i < own.length; i++) assert.ok(own[i].progress >= own[i - 1].progress, 'progress never goes down');
+      assert.equal(own.at(-1).progress, total, 'the last event of a download reports all of it');
+    }
+  }
+
+  /** Types a path into the native Save dialog and confirms it (there is no WebDriver for GTK dialogs). */
+  async function answerSaveDialog(target) {
+    const env = { ...process.env, DISPLAY: host.display };
+    const dialog = await eventually(() => {
+      try {
+        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env, encoding: 'utf8' }).trim().split('\n')[0] || undefined;
+      } catch {
+        return undefined;
+      }
+    }, 'the Save dialog');
+    execFileSync('xdotool', ['windowfocus', '--sync', dialog], { env });
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { env });
+    execFileSync('xdotool', ['type', '--delay', '15', target], { env });
+    execFileSync('xdotool', ['key', 'Return'], { env });
+  }
+
+  test('signs in and opens a folder of the vault', withScreenshot('open', async () => {
+    const { driver } = host;
+    await api('POST', '/household/categories', { name: 'Papers' });
+    const field = await find(byPlaceholder('Mobile Number'), 20000);
+    await field.sendKeys(mobile.national);
+    const codes = world.codesSent(mobile.e164);
+    await click(button('Get Code'));
+    const code = await world.nextCode(mobile.e164, codes);
+    (await find(byPlaceholder('Verification Code'))).sendKeys(code);
+    await click(button('Verify your number'));
+    await click({ css: 'nav[aria-label="Main"] [aria-label="Vault"]' }, 15000);
+    await driver.wait(async () => (await driver.executeScript('return location.pathname')) === '/vault', 10000);
+    await click({ xpath: '//*[@data-testid="vault-folder-row"][.//*[normalize-space(.)="Papers"]]' }, 15000);
+    await untilText('Upload Files');
+  }));
+
+  test('files dropped on the window are queued for upload and become available', withScreenshot('drop', async () => {
+    const desktop = path.join(host.profile.home, 'Desktop');
+    const dropped = [path.join(desktop, 'letter.pdf'), path.join(desktop, 'notes.txt')];
+    writeFileSync(dropped[0], letter);
+    writeFileSync(dropped[1], notes);
+    assert.ok(host.windowManager('drop', ...dropped), 'the files were dragged onto the window');
+
+    // Queued: the upload form opens by itself with one entry per dropped file.
+    await find({ xpath: '//*[@role="dialog"][.//*[normalize-space(.)="Upload Files"]]' });
+    const names = await host.driver.executeScript(
+      'return [...document.querySelectorAll(\'[data-testid="upload-entry"] input[aria-label="File name"]\')].map((i) => i.value)',
+    );
+    assert.deepEqual(names, ['letter', 'notes']);
+    await click(button('Upload 2 Files'));
+
+    const available = await eventually(async () => {
+      const list = await api('GET', '/household/files');
+      const files = list.flatMap((folder) => folder.files ?? []);
+      return files.length === 2 && files.every((f) => f.status?.description === 'Available') ? files : undefined;
+    }, 'both files to become available', 30000);
+    assert.deepEqual(available.map((f) => f.name).sort(), ['letter.pdf', 'notes.txt']);
+    await find(byLabel('notes.txt'));
+  }));
+
+  test('saving one file: the Save dialog, then download_file writes it with progress', withScreenshot('save-one', async () => {
+    await collectProgress();
+    await click(byLabel('letter.pdf'));
+    await click(button('Actions'));
+    await click(menuItem('Download'));
+    const target = path.join(host.profile.home, 'Documents-letter.pdf');
+    await answerSaveDialog(target);
+    await untilText('Attachment Saved', 20000);
+    assert.ok(readFileSync(target).equals(letter), 'the saved file holds the uploaded bytes');
+    assertProgress(await progressEvents(), [letter.length]);
+    await host.driver.actions().sendKeys('\uE00C').perform(); // Escape closes the viewer
+  }));
+
+  test('saving several files writes them into Downloads with progress', withScreenshot('save-several', async () => {
+    await collectProgress();
+    await click(button('Options'));
+    await choose('Select files');
+    await click(button('Select All'));
+    await click(button('Actions'));
+    await click(menuItem('Download'));
+    await untilText('Attachments Saved - Click to View', 20000);
+    const saved = (name) => path.join(host.profile.downloads, name);
+    assert.ok(existsSync(saved('letter.pdf')) && readFileSync(saved('letter.pdf')).equals(letter));
+    assert.ok(existsSync(saved('notes.txt')) && readFileSync(saved('notes.txt')).equals(notes));
+    assertProgress(await progressEvents(), [letter.length, notes.length]);
+  }));
+});
