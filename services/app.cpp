@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "auth/auth_service.hpp"
+#include "content/bench_sink.hpp"
 #include "content/content_service.hpp"
 #include "core/router.hpp"
 #include "net/event_loop.hpp"
@@ -47,7 +48,7 @@ struct App::Impl {
       : config(std::move(config_)),
         own_clock(external_clock ? nullptr : std::make_unique<Clock>()),
         clock(external_clock ? *external_clock : *own_clock),
-        store(database_file(config)),
+        store(database_file(config), config.exclusive_database ? Store::Locking::Exclusive : Store::Locking::Shared),
         migrated(migrate_all(store)),
         hub(loop, store, clock, hub_options),
         context{config, store, hub, clock, loop},
@@ -62,6 +63,7 @@ struct App::Impl {
     register_vault_routes(router, context);
     register_vault_storage_routes(router, context);
     register_content_routes(router, context);
+    if (config.bench_sink) register_bench_sink_route(router, context);
     register_realtime_routes(router, context);
     server.add_upgrade("/realtime/hub", hub);
     config.port = server.port();

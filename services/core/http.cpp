@@ -54,6 +54,14 @@ Response Response::bytes(std::string content_type, std::string body) {
   return r;
 }
 
+Response Response::file_part(std::string content_type, std::filesystem::path path, std::uint64_t offset,
+                             std::uint64_t length) {
+  Response r;
+  r.content_type = std::move(content_type);
+  r.file = FileBody{std::move(path), offset, length};
+  return r;
+}
+
 Response Response::error(int status, std::string_view code, std::string_view message) {
   return json(status, {{"code", code}, {"message", message}});
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Transport-neutral request and response types. The network layer converts Beast messages
 // to and from these, so business modules never see Beast.
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +21,8 @@ struct Request {
   std::map<std::string, std::string> query;      // percent-decoded query parameters
   std::vector<std::pair<std::string, std::string>> headers;  // names lower case
   std::string body;
+  // On a streamed-body route: the file the network layer wrote the body to (`body` stays empty).
+  std::filesystem::path body_file;
 
   // Empty when absent; names are matched case-insensitively.
   [[nodiscard]] std::string_view header(std::string_view name) const;
@@ -26,15 +30,27 @@ struct Request {
   [[nodiscard]] std::string_view bearer_token() const;
 };
 
+// Bytes of a file on disk, sent by the network layer as it reads them.
+struct FileBody {
+  std::filesystem::path path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
 struct Response {
   int status = 200;
   std::string content_type = "application/json";
   std::string body;
+  // When set, the answer's body is this part of a file instead of `body`. Should the file be gone
+  // or shorter by the time it is sent, the network layer answers 404.
+  std::optional<FileBody> file;
   std::vector<std::pair<std::string, std::string>> headers;
 
   static Response json(int status, const nlohmann::json& body);
   static Response no_content();
   static Response bytes(std::string content_type, std::string body);
+  static Response file_part(std::string content_type, std::filesystem::path path, std::uint64_t offset,
+                            std::uint64_t length);
   static Response error(int status, std::string_view code, std::string_view message);
 };
 

@@ -57,9 +57,22 @@ Router::Scope& Router::Scope::add(std::string method, std::string_view pattern, 
   return *this;
 }
 
+Router::Scope& Router::Scope::add_streamed(std::string method, std::string_view pattern, Access access,
+                                           std::size_t body_limit, BodyFileMaker body_file, Handler handler) {
+  router_.add_streamed(std::move(method), prefix_ + std::string(pattern), access, body_limit, std::move(body_file),
+                       std::move(handler));
+  return *this;
+}
+
 void Router::add(std::string method, std::string_view pattern, Access access, Handler handler,
                  std::size_t body_limit) {
-  routes_.push_back(Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler)});
+  routes_.push_back(Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler), {}});
+}
+
+void Router::add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
+                          BodyFileMaker body_file, Handler handler) {
+  routes_.push_back(
+      Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler), std::move(body_file)});
 }
 
 const Router::Route* Router::match(std::string_view method, std::string_view path,
@@ -92,6 +105,34 @@ std::size_t Router::body_limit(std::string_view method, std::string_view path) c
   return route ? route->body_limit : kDefaultBodyLimit;
 }
 
+const BodyFileMaker* Router::body_file_maker(std::string_view method, std::string_view path) const {
+  const Route* route = match(method, path, nullptr, nullptr);
+  return route && route->body_file ? &route->body_file : nullptr;
+}
+
+std::optional<Principal> Router::authenticate(const Route& route, const Request& request) const {
+  if (route.access == Access::Public) return std::nullopt;
+  const std::string_view token = request.bearer_token();
+  if (token.empty() || !verifier_) throw_unauthorized();
+  std::optional<Principal> principal = verifier_->verify(token);
+  if (!principal) throw_unauthorized("The bearer token is invalid or has expired.");
+  if (route.access == Access::User && principal->signup_only) {
+    throw_unauthorized("This token only allows creating an account.");
+  }
+  return principal;
+}
+
+std::optional<Response> Router::refuse_caller(const Request& request) const {
+  const Route* route = match(request.method, request.path, nullptr, nullptr);
+  if (!route) return std::nullopt;  // dispatch answers 404 or 405
+  try {
+    (void)authenticate(*route, request);
+  } catch (const ApiError& error) {
+    return error.to_response();
+  }
+  return std::nullopt;
+}
+
 Response Router::dispatch(const Request& request) const {
   std::map<std::string, std::string> params;
   bool path_known = false;
@@ -101,17 +142,7 @@ Response Router::dispatch(const Request& request) const {
                       : Response::error(404, "not-found", "No such endpoint.");
   }
   try {
-    std::optional<Principal> principal;
-    if (route->access != Access::Public) {
-      const std::string_view token = request.bearer_token();
-      if (token.empty() || !verifier_) throw_unauthorized();
-      principal = verifier_->verify(token);
-      if (!principal) throw_unauthorized("The bearer token is invalid or has expired.");
-      if (route->access == Access::User && principal->signup_only) {
-        throw_unauthorized("This token only allows creating an account.");
-      }
-    }
-    RequestContext context(request, std::move(params), std::move(principal));
+    RequestContext context(request, std::move(params), authenticate(*route, request));
     return route->handler(context);
   } catch (const ApiError& error) {
     return error.to_response();

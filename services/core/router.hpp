@@ -3,6 +3,7 @@
 // response, with authentication and error mapping done once here.
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -65,6 +66,11 @@ using Handler = std::function<Response(RequestContext&)>;
 
 inline constexpr std::size_t kDefaultBodyLimit = 1 << 20;  // JSON bodies
 
+// A fresh path (that does not exist yet) for the body of one request of a streamed-body route.
+// The network layer writes the body there instead of into memory, hands the path to the handler
+// as `Request::body_file` and deletes whatever is still at it once the handler has answered.
+using BodyFileMaker = std::function<std::filesystem::path()>;
+
 class Router {
  public:
   struct Route {
@@ -73,6 +79,7 @@ class Router {
     Access access;
     std::size_t body_limit;
     Handler handler;
+    BodyFileMaker body_file;  // empty: the body is read into memory
   };
 
   // Adds routes under one path prefix, e.g. router.under("/auth").add(...).
@@ -81,6 +88,8 @@ class Router {
     Scope(Router& router, std::string prefix) : router_(router), prefix_(std::move(prefix)) {}
     Scope& add(std::string method, std::string_view pattern, Access access, Handler handler,
                std::size_t body_limit = kDefaultBodyLimit);
+    Scope& add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
+                        BodyFileMaker body_file, Handler handler);
 
    private:
     Router& router_;
@@ -90,11 +99,19 @@ class Router {
   [[nodiscard]] Scope under(std::string prefix) { return Scope(*this, std::move(prefix)); }
   void add(std::string method, std::string_view pattern, Access access, Handler handler,
            std::size_t body_limit = kDefaultBodyLimit);
+  // A route whose body is written to a file as it arrives (for bodies too large to hold in memory).
+  void add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
+                    BodyFileMaker body_file, Handler handler);
 
   void set_verifier(const TokenVerifier* verifier) { verifier_ = verifier; }
 
   // The largest body accepted for this method and path (the network layer answers 413 above it).
   [[nodiscard]] std::size_t body_limit(std::string_view method, std::string_view path) const;
+  // Where the body of this method and path goes when the route streams it; null otherwise.
+  [[nodiscard]] const BodyFileMaker* body_file_maker(std::string_view method, std::string_view path) const;
+  // The answer the request's bearer token alone earns (missing, invalid or of the wrong kind), so
+  // that a streamed body can be refused before it is read; nullopt when the caller may go on.
+  [[nodiscard]] std::optional<Response> refuse_caller(const Request& request) const;
 
   // Never throws: unknown routes answer 404, a known path with another method 405, failures
   // of handlers their ApiError (or 400 for JSON type errors, 500 for anything else).
@@ -103,6 +120,8 @@ class Router {
  private:
   const Route* match(std::string_view method, std::string_view path, std::map<std::string, std::string>* params,
                      bool* path_known) const;
+  // Throws ApiError when the route's access is not met.
+  [[nodiscard]] std::optional<Principal> authenticate(const Route& route, const Request& request) const;
 
   std::vector<Route> routes_;
   const TokenVerifier* verifier_ = nullptr;

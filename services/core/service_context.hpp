@@ -21,6 +21,8 @@ struct Config {
   std::int64_t vault_quota_bytes = std::int64_t{10} << 30;      // per user; --vault-quota-mib
   std::int64_t vault_file_limit_bytes = std::int64_t{2} << 30;  // per file; --vault-file-limit-mib
   std::string public_base_url;           // e.g. "http://127.0.0.1:8600", known once bound
+  bool bench_sink = false;               // --bench-sink: the benchmarks' upload reference route
+  bool exclusive_database = true;        // off only for tests that inspect the file while running
 };
 
 struct ServiceContext {

@@ -15,17 +15,24 @@ namespace {
 
 void Store::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
-Store::Store(const std::filesystem::path& file) {
+Store::Store(const std::filesystem::path& file, Locking locking) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) fail(raw, "cannot open " + file.string());
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
+  // An exclusive owner has nobody to wait for; shared users wait out each other's writes.
+  sqlite3_busy_timeout(raw, locking == Locking::Exclusive ? 0 : 5000);
   // WAL with synchronous=NORMAL: a committed transaction is in the WAL file before the answer
   // goes out, so it survives the process being killed (only an OS crash can lose the tail).
-  exec("PRAGMA journal_mode=WAL");
+  if (locking == Locking::Exclusive) exec("PRAGMA locking_mode=EXCLUSIVE");
+  try {
+    exec("PRAGMA journal_mode=WAL");
+  } catch (const StoreError&) {
+    if ((sqlite3_errcode(raw) & 0xff) != SQLITE_BUSY) throw;
+    throw StoreError(file.string() + " is in use by another process (is another talvo-services running on this data directory?)");
+  }
   exec("PRAGMA synchronous=NORMAL");
   exec("PRAGMA foreign_keys=ON");
   exec("CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");

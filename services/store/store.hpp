@@ -67,8 +67,12 @@ class Statement {
 
 class Store {
  public:
+  // Exclusive: this process keeps the file locked for its lifetime, which spares every statement
+  // its own lock round trip and stops a second server from opening the same data directory.
+  enum class Locking { Shared, Exclusive };
+
   // Opens (creating when needed) the database file.
-  explicit Store(const std::filesystem::path& file);
+  explicit Store(const std::filesystem::path& file, Locking locking = Locking::Shared);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;

@@ -4,6 +4,9 @@
 
 #include "core/random.hpp"
 #include "core/validate.hpp"
+#include "store/store.hpp"
+
+#include <filesystem>
 
 namespace talvo {
 namespace {
@@ -38,6 +41,29 @@ TEST(E164, AcceptsOnlyPlusAndSevenToFifteenDigits) {
       {"+", false},            {"++12015550100", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_e164(c.number), c.valid) << c.number;
+}
+
+}  // namespace
+}  // namespace talvo
+
+namespace talvo {
+namespace {
+
+TEST(StoreLocking, ASecondOpenOfAnExclusiveStoreFailsClearly) {
+  const auto file = std::filesystem::temp_directory_path() / ("talvo-lock-" + random_hex(8) + ".db");
+  {
+    Store owner(file, Store::Locking::Exclusive);
+    owner.exec("CREATE TABLE t (x INTEGER)");
+    try {
+      Store second(file, Store::Locking::Exclusive);
+      ADD_FAILURE() << "the second open should have failed";
+    } catch (const StoreError& error) {
+      EXPECT_NE(std::string(error.what()).find("in use by another process"), std::string::npos) << error.what();
+    }
+  }
+  Store after(file, Store::Locking::Exclusive);  // released with its owner
+  after.exec("INSERT INTO t VALUES (1)");
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
 }
 
 }  // namespace
