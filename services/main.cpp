@@ -23,6 +23,9 @@ constexpr std::string_view kUsage = R"(usage: talvo-services [options]
   --required-version V      published required client version (default 2.6.5)
   --vault-quota-mib N       vault space per user in MiB (default 10240)
   --vault-file-limit-mib N  largest vault file in MiB (default 2048)
+  --bench-sink              for benchmarks only: POST /bench-sink takes one whole upload
+                            body from a signed-in caller (up to the file limit), streamed
+                            to disk, as the reference for the chunked vault upload
   --help                    this text
 )";
 
@@ -109,6 +112,9 @@ std::optional<talvo::Config> parse_flags(const std::vector<std::string_view>& ar
       config.vault_quota_bytes = mib(value());
     } else if (flag == "--vault-file-limit-mib") {
       config.vault_file_limit_bytes = mib(value());
+    } else if (flag == "--bench-sink") {
+      if (inline_value) throw UsageError{"--bench-sink takes no value"};
+      config.bench_sink = true;
     } else {
       throw UsageError{"unknown option '" + std::string(args[i]) + "'"};
     }

@@ -56,14 +56,13 @@ void register_content_routes(Router& router, ServiceContext& context) {
     const bool partial = range.kind == RangeRequest::Kind::Partial;
     const std::uint64_t first = partial ? range.first : 0;
     const std::uint64_t length = partial ? range.length : *size;
-    auto bytes = contents.read(*area, key, first, static_cast<std::size_t>(length));
-    if (!bytes) throw_not_found("These contents no longer exist.");
-
-    response = Response::bytes(type.empty() ? "application/octet-stream" : type, std::move(*bytes));
+    // The network layer reads the file as it sends it: a large video never sits whole in memory.
+    response = Response::file_part(type.empty() ? "application/octet-stream" : type, contents.path_of(*area, key),
+                                   first, length);
     if (partial) {
       response.status = 206;
       response.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                                         std::to_string(first + response.body.size() - 1) + "/" +
+                                                         std::to_string(first + length - 1) + "/" +
                                                          std::to_string(*size));
     }
     response.headers.emplace_back("Accept-Ranges", "bytes");

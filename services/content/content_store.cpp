@@ -91,6 +91,8 @@ std::string_view area_name(ContentArea area) {
       return "vault";
     case ContentArea::VaultThumbnails:
       return "vault-thumbnails";
+    case ContentArea::BenchSink:
+      return "bench-sink";
   }
   return "unknown";
 }
@@ -140,6 +142,11 @@ std::string ContentStore::read_staging(std::string_view name, std::uint64_t offs
 
 void ContentStore::commit_staging(std::string_view name, ContentArea area, std::string_view target) const {
   flush_and_rename(staging_path(name), path_of(area, target));
+}
+
+void ContentStore::commit_staged_file(const fs::path& staged, ContentArea area, std::string_view target) const {
+  if (staged.parent_path() != root_ / "staging") throw std::invalid_argument("not a staging file");
+  flush_and_rename(staged, path_of(area, target));
 }
 
 void ContentStore::write_file(ContentArea area, std::string_view name, std::string_view bytes) const {

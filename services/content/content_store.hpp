@@ -10,7 +10,7 @@
 namespace talvo {
 
 // One folder per kind of stored contents.
-enum class ContentArea { Vault, VaultThumbnails };
+enum class ContentArea { Vault, VaultThumbnails, BenchSink };
 
 [[nodiscard]] std::string_view area_name(ContentArea area);
 // Only the areas whose contents may be handed out through signed links.
@@ -38,6 +38,9 @@ class ContentStore {
   // Flushes the staging file to disk and moves it into place in one step, so readers see
   // either nothing or the whole contents.
   void commit_staging(std::string_view name, ContentArea area, std::string_view target) const;
+  // The same for a file already in the staging folder under another name (a streamed request body).
+  // Throws std::invalid_argument for a file elsewhere.
+  void commit_staged_file(const std::filesystem::path& staged, ContentArea area, std::string_view target) const;
   // Writes a whole file the same way (temporary file, flush, rename).
   void write_file(ContentArea area, std::string_view name, std::string_view bytes) const;
 

@@ -1,9 +1,14 @@
 #include "net/http_server.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -13,6 +18,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/file_body.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "net/asio_detail.hpp"
@@ -60,6 +66,105 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// Asio opens sockets without close-on-exec; a child process must not inherit the listener.
+void keep_from_children(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
+// The body of a file answer: read a slice at a time as the socket takes it, never whole.
+struct FilePartBody {
+  static constexpr std::size_t kSlice = 64 * 1024;
+
+  struct value_type {
+    Fd fd;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+  };
+
+  static std::uint64_t size(const value_type& body) { return body.length; }
+
+  class writer {
+   public:
+    using const_buffers_type = asio::const_buffer;
+
+    template <bool isRequest, class Fields>
+    writer(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(error_code& error) { error = {}; }
+
+    boost::optional<std::pair<const_buffers_type, bool>> get(error_code& error) {
+      error = {};
+      const std::uint64_t left = body_.length - sent_;
+      if (left == 0) return boost::none;
+      if (!slice_) slice_ = std::make_unique<char[]>(kSlice);
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kSlice));
+      ssize_t got = 0;
+      do {
+        got = ::pread(body_.fd.get(), slice_.get(), want, static_cast<off_t>(body_.offset + sent_));
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        // The file shrank or cannot be read: the answer cannot be finished, the connection closes.
+        error = got < 0 ? error_code(errno, boost::system::system_category())
+                        : make_error_code(boost::system::errc::io_error);
+        return boost::none;
+      }
+      sent_ += static_cast<std::uint64_t>(got);
+      return std::make_pair(const_buffers_type(slice_.get(), static_cast<std::size_t>(got)), sent_ < body_.length);
+    }
+
+   private:
+    value_type& body_;
+    std::uint64_t sent_ = 0;
+    std::unique_ptr<char[]> slice_;
+  };
+};
+
+// The file part a Response names, opened; nullopt when it is gone or shorter than the part.
+std::optional<FilePartBody::value_type> open_file_part(const FileBody& part) {
+  Fd fd(::open(part.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (part.offset > size || part.length > size - part.offset) return std::nullopt;
+  return FilePartBody::value_type{std::move(fd), part.offset, part.length};
+}
+
+// The file a streamed request body went to; whatever the handler left there goes with the request.
+class BodyFile {
+ public:
+  explicit BodyFile(std::filesystem::path path) : path_(std::move(path)) {}
+  BodyFile(const BodyFile&) = delete;
+  BodyFile& operator=(const BodyFile&) = delete;
+  ~BodyFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A request the parser refused (as opposed to a connection that went away or timed out).
 bool is_malformed(const error_code& error) {
   return error.category() == http::make_error_code(http::error::bad_target).category() &&
@@ -92,6 +197,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void read_header() {
+    file_parser_.reset();
+    body_file_.reset();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(state_->options.header_limit));
     // The route's own limit is applied once the path is known.
@@ -132,10 +239,19 @@ class Session : public std::enable_shared_from_this<Session> {
 
     if (beast::websocket::is_upgrade(message)) return upgrade();
 
+    const std::size_t limit = state_->router.body_limit(request_.method, request_.path);
     if (parser_->content_length() || parser_->chunked()) {
-      const std::size_t limit = state_->router.body_limit(request_.method, request_.path);
       if (const auto length = parser_->content_length(); length && *length > limit) return too_large();
       parser_->body_limit(limit);
+    }
+    if (const BodyFileMaker* maker = state_->router.body_file_maker(request_.method, request_.path)) {
+      // Nobody gets to fill the disk without a valid token: refused before the body is read.
+      if (auto refusal = state_->router.refuse_caller(request_)) {
+        return write(std::move(*refusal), /*keep_alive=*/false, /*cors=*/true);
+      }
+      if (!stream_body_to_file(*maker, limit)) {
+        return fail(500, "internal-error", "The request body cannot be stored.");
+      }
     }
 
     if (lower(message[http::field::expect]) == "100-continue") {
@@ -150,7 +266,34 @@ class Session : public std::enable_shared_from_this<Session> {
     read_body();
   }
 
+  // Switches to a parser that writes the body to a fresh file as it arrives.
+  bool stream_body_to_file(const BodyFileMaker& maker, std::size_t limit) {
+    std::filesystem::path path;
+    try {
+      path = maker();
+    } catch (const std::exception& error) {
+      std::cerr << "no place for the body of " << request_.method << ' ' << request_.path << ": " << error.what()
+                << '\n';
+      return false;
+    }
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      std::cerr << "cannot create " << path.string() << ": " << std::strerror(errno) << '\n';
+      return false;
+    }
+    body_file_.emplace(path);
+    file_parser_.emplace(std::move(*parser_));
+    parser_.reset();
+    file_parser_->body_limit(limit);
+    beast::file_posix file;
+    file.native_handle(fd.release());
+    error_code error;
+    file_parser_->get().body().reset(std::move(file), error);
+    return !error;
+  }
+
   void read_body() {
+    if (file_parser_) return read_body_to_file();
     if (parser_->is_done()) return on_body({});  // no body
     deadline_ = steady::now() + state_->options.transfer_timeout;
     http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](const error_code& error, std::size_t) {
@@ -158,17 +301,38 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // A large body arrives over many reads; the time-out applies to each step rather than the whole.
+  void read_body_to_file() {
+    if (file_parser_->is_done()) return on_body({});
+    deadline_ = steady::now() + state_->options.transfer_timeout;
+    http::async_read_some(socket_, buffer_, *file_parser_,
+                          [self = shared_from_this()](const error_code& error, std::size_t) {
+                            if (error) return self->on_body(error);
+                            self->read_body_to_file();
+                          });
+  }
+
   void on_body(const error_code& error) {
+    if (error) body_file_.reset();
     if (error == http::error::body_limit) return too_large();
     if (error) {
       if (is_malformed(error)) return fail(400, "invalid-request", "The request body is malformed.");
       return close();
     }
-    const bool keep_alive = parser_->get().keep_alive();
-    request_.body = std::move(parser_->get().body());
+    bool keep_alive = false;
+    if (file_parser_) {
+      keep_alive = file_parser_->get().keep_alive();
+      file_parser_->get().body().close();
+      request_.body_file = body_file_->path();
+    } else {
+      keep_alive = parser_->get().keep_alive();
+      request_.body = std::move(parser_->get().body());
+    }
     const std::string origin(request_.header("origin"));
     if (request_.method == "OPTIONS") return write(preflight_response(origin), keep_alive, /*cors=*/false);
-    write(state_->router.dispatch(request_), keep_alive, /*cors=*/true);
+    Response answer = state_->router.dispatch(request_);
+    body_file_.reset();
+    write(std::move(answer), keep_alive, /*cors=*/true);
   }
 
   void upgrade() {
@@ -205,30 +369,69 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void write(Response response, bool keep_alive, bool cors) {
-    auto answer = std::make_shared<http::response<http::string_body>>();
-    answer->result(static_cast<unsigned>(response.status));
-    answer->version(version_);
-    answer->set(http::field::server, "talvo-services");
-    if (!response.content_type.empty()) answer->set(http::field::content_type, response.content_type);
-    for (const auto& [name, value] : response.headers) answer->insert(name, value);
-    if (cors) {
-      for (const auto& [name, value] : cors_headers(request_.header("origin"))) answer->insert(name, value);
+    std::optional<FilePartBody::value_type> file;
+    if (response.file) {
+      file = open_file_part(*response.file);
+      if (!file) return write(Response::error(404, "not-found", "These contents no longer exist."), keep_alive, cors);
     }
-    answer->keep_alive(keep_alive && !closing_ && !state_->stopping);
+    if (file && !head_) {
+      auto answer = std::make_shared<FileAnswer>();
+      fill_head(answer->message, response, keep_alive, cors);
+      answer->message.body() = std::move(*file);
+      answer->message.prepare_payload();
+      return write_file_answer(std::move(answer));
+    }
+    auto answer = std::make_shared<http::response<http::string_body>>();
+    fill_head(*answer, response, keep_alive, cors);
     answer->body() = std::move(response.body);
     // A 204 carries no Content-Length (prepare_payload would add "0").
     if (response.status != 204 && response.status != 304 && response.status >= 200) answer->prepare_payload();
+    if (file) answer->content_length(file->length);  // HEAD of a file answer
     if (head_) answer->body().clear();
     deadline_ = steady::now() + state_->options.transfer_timeout;
     http::async_write(socket_, *answer, [self = shared_from_this(), answer](const error_code& error, std::size_t) {
-      // A stop that came while this answer was being written closes the connection now.
-      if (error || !answer->keep_alive() || self->closing_) {
-        error_code ignored;
-        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
-        return self->close();
-      }
-      self->read_header();
+      self->after_answer(error, answer->keep_alive());
     });
+  }
+
+  template <class Body>
+  void fill_head(http::response<Body>& head, const Response& response, bool keep_alive, bool cors) {
+    head.result(static_cast<unsigned>(response.status));
+    head.version(version_);
+    head.set(http::field::server, "talvo-services");
+    if (!response.content_type.empty()) head.set(http::field::content_type, response.content_type);
+    for (const auto& [name, value] : response.headers) head.insert(name, value);
+    if (cors) {
+      for (const auto& [name, value] : cors_headers(request_.header("origin"))) head.insert(name, value);
+    }
+    head.keep_alive(keep_alive && !closing_ && !state_->stopping);
+  }
+
+  struct FileAnswer {
+    http::response<FilePartBody> message;
+    http::response_serializer<FilePartBody> serializer{message};
+  };
+
+  // One slice after another, so that the time-out applies to each step of a large answer.
+  void write_file_answer(std::shared_ptr<FileAnswer> answer) {
+    deadline_ = steady::now() + state_->options.transfer_timeout;
+    http::async_write_some(socket_, answer->serializer,
+                           [self = shared_from_this(), answer](const error_code& error, std::size_t) {
+                             if (error || answer->serializer.is_done()) {
+                               return self->after_answer(error, answer->message.keep_alive());
+                             }
+                             self->write_file_answer(answer);
+                           });
+  }
+
+  void after_answer(const error_code& error, bool keep_alive) {
+    // A stop that came while this answer was being written closes the connection now.
+    if (error || !keep_alive || closing_) {
+      error_code ignored;
+      socket_.shutdown(tcp::socket::shutdown_send, ignored);
+      return close();
+    }
+    read_header();
   }
 
   void close() {
@@ -240,6 +443,9 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::shared_ptr<HttpServer::State> state_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  // Replaces parser_ once the headers name a streamed-body route.
+  std::optional<http::request_parser<http::file_body>> file_parser_;
+  std::optional<BodyFile> body_file_;
   Request request_;
   unsigned version_ = 11;
   steady::time_point deadline_ = steady::time_point::max();
@@ -247,9 +453,6 @@ class Session : public std::enable_shared_from_this<Session> {
   bool busy_ = false;
   bool closing_ = false;
 };
-
-// Asio opens sockets without close-on-exec; a child process must not inherit the listener.
-void keep_from_children(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 void accept_next(const std::shared_ptr<HttpServer::State>& state) {
   state->acceptor.async_accept([state](const error_code& error, Socket socket) {

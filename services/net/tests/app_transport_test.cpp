@@ -4,12 +4,18 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
+#include "testing/accounts.hpp"
+#include "testing/http_client.hpp"
+#include "testing/support.hpp"
 #include "testing/test_server.hpp"
 
 namespace talvo::net {
 namespace {
 
+using talvo::testing::ServiceProcess;
 using talvo::testing::TestServer;
 
 TEST(AppTransport, RootAnswersPlainTextForTools) {
@@ -61,9 +67,10 @@ TEST(ServicesBinary, HelpListsTheFlags) {
   const auto [code, output] = run_binary("--help");
   EXPECT_EQ(code, 0);
   for (const char* flag : {"--port", "--data-dir", "--sms-outbox", "--seed demo", "--latest-version",
-                           "--required-version"}) {
+                           "--required-version", "--bench-sink"}) {
     EXPECT_NE(output.find(flag), std::string::npos) << flag;
   }
+  EXPECT_NE(output.find("for benchmarks only"), std::string::npos) << output;
 }
 
 TEST(ServicesBinary, RefusesBadFlagsWithAClearMessage) {
@@ -77,7 +84,8 @@ TEST(ServicesBinary, RefusesBadFlagsWithAClearMessage) {
                         Case{"--seed everything", "--seed knows only 'demo'"},
                         Case{"--latest-version 2.6", "--latest-version takes a version like 2.6.5"},
                         Case{"--required-version=x.y.z", "--required-version takes a version"},
-                        Case{"--data-dir ''", "--data-dir needs a folder"}}) {
+                        Case{"--data-dir ''", "--data-dir needs a folder"},
+                        Case{"--bench-sink=yes", "--bench-sink takes no value"}}) {
     const auto [code, output] = run_binary(c.flags);
     EXPECT_EQ(code, 2) << c.flags;
     EXPECT_NE(output.find(c.says), std::string::npos) << c.flags << " printed: " << output;
@@ -90,6 +98,45 @@ TEST(ServicesBinary, ReportsAPortInUse) {
                                          (server.data_dir() / "other").string());
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find("cannot listen on 127.0.0.1:" + std::to_string(server.port())), std::string::npos) << output;
+}
+
+TEST(BenchSink, IsOffByDefault) {
+  TestServer server;
+  const auto answer = server.request("POST", "/bench-sink", "bytes");
+  EXPECT_EQ(answer.status, 404);
+  EXPECT_EQ(answer.json()["code"], "not-found");
+}
+
+TEST(BenchSink, StoresOneWholeBodyOfASignedInCaller) {
+  const std::filesystem::path data_dir = talvo::testing::make_temp_dir("talvo-bench-sink");
+  {
+    ServiceProcess services(data_dir, {"--bench-sink", "--seed", "demo", "--vault-file-limit-mib", "4"});
+    std::string body(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131 + i / 509) & 0xff);
+
+    for (const char* token : {"", "not-a-token"}) {
+      const auto refused = services.request("POST", "/bench-sink", body, talvo::testing::bearer(token));
+      EXPECT_EQ(refused.status, 401) << token;
+      EXPECT_EQ(refused.json()["code"], "unauthorized");
+    }
+    const std::string token = talvo::testing::sign_in(services, "+12015550100");
+    ASSERT_FALSE(token.empty());
+    const auto stored = services.request("POST", "/bench-sink", body, talvo::testing::bearer(token));
+    ASSERT_EQ(stored.status, 200) << stored.body;
+    EXPECT_EQ(stored.json()["size"], body.size());
+    const std::filesystem::path file = data_dir / "contents" / "bench-sink" / "latest";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == body);
+
+    // The next body replaces it; one above the file limit is refused and stores nothing.
+    EXPECT_EQ(services.request("POST", "/bench-sink", "second", talvo::testing::bearer(token)).json()["size"], 6);
+    EXPECT_EQ(services.request("POST", "/bench-sink", std::string(5 * 1024 * 1024, 'x'), talvo::testing::bearer(token))
+                  .status,
+              413);
+    EXPECT_EQ(std::filesystem::file_size(file), 6u);
+    EXPECT_TRUE(std::filesystem::is_empty(data_dir / "contents" / "staging"));
+  }
+  std::filesystem::remove_all(data_dir);
 }
 
 }  // namespace

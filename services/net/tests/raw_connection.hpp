@@ -73,6 +73,27 @@ class RawConnection {
     return take(std::min(received_.size(), head_end + length));
   }
 
+  // Exactly `count` bytes (fewer when the peer closed or the time ran out), consumed.
+  std::string read_exactly(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (received_.size() < count) {
+      if (!read_some(deadline)) break;
+    }
+    return take(std::min(count, received_.size()));
+  }
+
+  // Reads and drops `count` bytes; false when they did not all arrive.
+  bool skip(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (count > 0) {
+      if (received_.empty() && !read_some(deadline)) return false;
+      const std::size_t dropped = std::min(count, received_.size());
+      received_.erase(0, dropped);
+      count -= dropped;
+    }
+    return true;
+  }
+
   // True when the peer closes the connection within `timeout`.
   bool closed_by_peer(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -99,7 +120,7 @@ class RawConnection {
     if (left.count() <= 0) return false;
     pollfd waiting{fd_, POLLIN, 0};
     if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return false;
-    char chunk[4096];
+    char chunk[65536];
     const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
     if (got <= 0) return false;
     received_.append(chunk, static_cast<std::size_t>(got));

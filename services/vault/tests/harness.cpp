@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "content/content_service.hpp"
 #include "core/random.hpp"
@@ -13,6 +14,17 @@
 
 namespace talvo::testing {
 namespace {
+
+// The bytes the network layer would send for a file answer.
+std::string file_answer_bytes(const FileBody& part) {
+  std::ifstream in(part.path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(part.offset));
+  std::string bytes(part.length, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(static_cast<std::uint64_t>(in.gcount()), part.length) << "file answer beyond " << part.path;
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -154,7 +166,8 @@ Call VaultHarness::request(std::string_view method, std::string_view target, std
   req.body = std::move(body);
   EXPECT_LE(req.body.size(), router.body_limit(req.method, req.path)) << "body above the route's limit";
   const Response response = router.dispatch(req);
-  return Call{response.status, response.body, response.content_type, response.headers};
+  return Call{response.status, response.file ? file_answer_bytes(*response.file) : response.body,
+              response.content_type, response.headers};
 }
 
 Call VaultHarness::send(std::string_view method, std::string_view target, std::string_view token,

@@ -1,0 +1,24 @@
+#include "content/bench_sink.hpp"
+
+#include <filesystem>
+
+#include "content/content_store.hpp"
+
+namespace talvo {
+
+void register_bench_sink_route(Router& router, ServiceContext& context) {
+  const ContentStore contents(context.config.data_dir);
+  std::filesystem::create_directories(contents.root() / area_name(ContentArea::BenchSink));
+  router.add_streamed(
+      "POST", "/bench-sink", Access::User, static_cast<std::size_t>(context.config.vault_file_limit_bytes),
+      [contents] { return contents.staging_path(new_content_key()); },
+      [contents](RequestContext& call) {
+        const std::filesystem::path& body = call.request().body_file;
+        if (body.empty()) throw_invalid_request("The body did not arrive as a file.");
+        const std::uintmax_t size = std::filesystem::file_size(body);
+        contents.commit_staged_file(body, ContentArea::BenchSink, kBenchSinkName);
+        return Response::json(200, {{"size", size}});
+      });
+}
+
+}  // namespace talvo
