@@ -71,10 +71,12 @@ export function FolderList({ folders, searchResult }: { folders: VaultList; sear
   const open = useOpenFolder();
   const list = useRef<VirtuosoHandle>(null);
 
+  // The open folder is scrolled into view, also when it was opened by creating it.
+  const selectedIndex = folders.findIndex((f) => sameId(f.category_id, selected));
   useEffect(() => {
-    if (vaultIndex > 0) list.current?.scrollIntoView({ index: vaultIndex - 1 });
-    else list.current?.scrollToIndex({ index: 0 });
-  }, [vaultIndex]);
+    if (selectedIndex >= 0) list.current?.scrollIntoView({ index: selectedIndex });
+    else if (vaultIndex === 0) list.current?.scrollToIndex({ index: 0 });
+  }, [selectedIndex, vaultIndex]);
 
   const sections = useMemo(() => {
     if (!searchResult) return null;
