@@ -100,7 +100,7 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
       transitionProps={{ duration: 0 }}
       aria-label="File viewer"
       styles={{
-        content: { background: 'rgba(12, 14, 18, 0.96)', color: '#fff', display: 'flex', flexDirection: 'column' },
+        content: { background: '#0c0e12', color: '#fff', display: 'flex', flexDirection: 'column' },
         body: { flex: 1, display: 'flex', flexDirection: 'column', padding: 0, minHeight: 0 },
       }}
     >
@@ -110,7 +110,7 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
         </Text>
         <Group gap="sm" wrap="nowrap">
           <ViewerActions current={current} selectionMode={false} dialog={dialog} setDialog={setDialog} onDeleted={onDeleted} />
-          <ActionIcon variant="subtle" color="gray" size="lg" aria-label="Close" onClick={onClose}>
+          <ActionIcon variant="subtle" color="gray.0" size="lg" aria-label="Close" onClick={onClose}>
             ✕
           </ActionIcon>
         </Group>
