@@ -29,12 +29,24 @@ function patterned(size, seed) {
   return bytes;
 }
 
+/** A small two-page PDF (without a cross-reference table, which readers rebuild). */
+function twoPagePdf() {
+  const page = (n, content) => `${n} 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents ${content} 0 R>>endobj\n`;
+  const text = (n, words) => {
+    const stream = `BT /F1 24 Tf 40 100 Td (${words}) Tj ET`;
+    return `${n} 0 obj<</Length ${stream.length}>>stream\n${stream}\nendstream endobj\n`;
+  };
+  return Buffer.from(['%PDF-1.4\n', '1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n', '2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n',
+    page(3, 5), page(4, 6), text(5, 'Page one'), text(6, 'Page two'), 'trailer<</Root 1 0 R>>\n%%EOF\n'].join(''));
+}
+
 describe('the vault in the desktop window', () => {
   let world;
   let host;
   let token;
   const letter = Buffer.concat([Buffer.from('%PDF-1.4\n'), patterned(3 * MiB, 7)]);
   const notes = Buffer.from('Boiler serviced in March.\n');
+  const guide = twoPagePdf();
 
   before(async () => {
     world = await startWorld(artifacts);
@@ -131,9 +143,10 @@ describe('the vault in the desktop window', () => {
 
   test('files dropped on the window are queued for upload and become available', withScreenshot('drop', async () => {
     const desktop = path.join(host.profile.home, 'Desktop');
-    const dropped = [path.join(desktop, 'letter.pdf'), path.join(desktop, 'notes.txt')];
+    const dropped = [path.join(desktop, 'letter.pdf'), path.join(desktop, 'notes.txt'), path.join(desktop, 'guide.pdf')];
     writeFileSync(dropped[0], letter);
     writeFileSync(dropped[1], notes);
+    writeFileSync(dropped[2], guide);
     assert.ok(host.windowManager('drop', ...dropped), 'the files were dragged onto the window');
 
     // Queued: the upload form opens by itself with one entry per dropped file.
@@ -141,15 +154,15 @@ describe('the vault in the desktop window', () => {
     const names = await host.driver.executeScript(
       'return [...document.querySelectorAll(\'[data-testid="upload-entry"] input[aria-label="File name"]\')].map((i) => i.value)',
     );
-    assert.deepEqual(names, ['letter', 'notes']);
-    await click(button('Upload 2 Files'));
+    assert.deepEqual(names, ['letter', 'notes', 'guide']);
+    await click(button('Upload 3 Files'));
 
     const available = await eventually(async () => {
       const list = await api('GET', '/household/files');
       const files = list.flatMap((folder) => folder.files ?? []);
-      return files.length === 2 && files.every((f) => f.status?.description === 'Available') ? files : undefined;
-    }, 'both files to become available', 30000);
-    assert.deepEqual(available.map((f) => f.name).sort(), ['letter.pdf', 'notes.txt']);
+      return files.length === 3 && files.every((f) => f.status?.description === 'Available') ? files : undefined;
+    }, 'the files to become available', 30000);
+    assert.deepEqual(available.map((f) => f.name).sort(), ['guide.pdf', 'letter.pdf', 'notes.txt']);
     await find(byLabel('notes.txt'));
   }));
 
@@ -166,6 +179,16 @@ describe('the vault in the desktop window', () => {
     await host.driver.actions().sendKeys('\uE00C').perform(); // Escape closes the viewer
   }));
 
+  test('a PDF is shown page by page in the window', withScreenshot('pdf', async () => {
+    await click(byLabel('guide.pdf'));
+    await click(button('View'));
+    const pageNumber = { css: '[data-testid="pdf-page-number"]' };
+    await host.driver.wait(async () => (await (await find(pageNumber, 20000)).getText()) === '1 of 2', 20000, 'the first page');
+    await click(button('Next Page'));
+    await host.driver.wait(async () => (await (await find(pageNumber)).getText()) === '2 of 2', 10000, 'the second page');
+    await host.driver.actions().sendKeys('\uE00C').perform();
+  }));
+
   test('saving several files writes them into Downloads with progress', withScreenshot('save-several', async () => {
     await collectProgress();
     await click(button('Options'));
@@ -177,6 +200,7 @@ describe('the vault in the desktop window', () => {
     const saved = (name) => path.join(host.profile.downloads, name);
     assert.ok(existsSync(saved('letter.pdf')) && readFileSync(saved('letter.pdf')).equals(letter));
     assert.ok(existsSync(saved('notes.txt')) && readFileSync(saved('notes.txt')).equals(notes));
-    assertProgress(await progressEvents(), [letter.length, notes.length]);
+    assert.ok(existsSync(saved('guide.pdf')) && readFileSync(saved('guide.pdf')).equals(guide));
+    assertProgress(await progressEvents(), [letter.length, notes.length, guide.length]);
   }));
 });
