@@ -1,5 +1,7 @@
 #include "content/content_urls.hpp"
 
+#include "core/random.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Key = std::array<unsigned char, 32>;
-
-std::string to_hex(const unsigned char* data, std::size_t size) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out.push_back(digits[data[i] >> 4]);
-    out.push_back(digits[data[i] & 0x0f]);
-  }
-  return out;
-}
 
 bool read_key(const fs::path& file, Key& key) {
   std::ifstream in(file, std::ios::binary);

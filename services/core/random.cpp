@@ -17,6 +17,8 @@ std::vector<unsigned char> random_bytes(std::size_t count) {
   return bytes;
 }
 
+}  // namespace
+
 std::string to_hex(const unsigned char* data, std::size_t size) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string out;
@@ -27,8 +29,6 @@ std::string to_hex(const unsigned char* data, std::size_t size) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string random_hex(std::size_t bytes) {
   const auto data = random_bytes(bytes);

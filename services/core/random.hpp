@@ -4,6 +4,8 @@
 
 namespace talvo {
 
+// `size` bytes as lower-case hex.
+std::string to_hex(const unsigned char* data, std::size_t size);
 // `bytes` random bytes as lower-case hex.
 std::string random_hex(std::size_t bytes);
 // A bearer token: 32 random bytes, URL-safe base64 without padding.
