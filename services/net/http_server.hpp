@@ -18,7 +18,9 @@ struct ServerOptions {
   std::uint16_t port = 0;                       // 0 picks a free port
   std::size_t header_limit = 16 * 1024;         // request line and fields
   std::chrono::seconds idle_timeout{60};        // a kept-alive connection waiting for its next request
-  std::chrono::seconds transfer_timeout{120};   // reading one request body or writing one answer
+  // Reading one request body or writing one answer; for streamed bodies and file answers, each step
+  // of one (a large download to a slow reader is not cut off while it moves).
+  std::chrono::seconds transfer_timeout{120};
 };
 
 class HttpServer {
