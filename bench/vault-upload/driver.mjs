@@ -342,8 +342,10 @@ async function main() {
     const total = (label) => results.filter((r) => r.label === label).reduce((sum, r) => sum + r.ms, 0);
     const ratio = total('one streaming POST') / total('chunked protocol');
     console.log(`all rounds: protocol/POST throughput ratio ${fixed(ratio, 2)}x (goal >= 0.70x: ${ratio >= 0.7 ? 'met' : 'NOT met'})`);
+    const riseOf = (label) => Math.max(...results.filter((r) => r.label === label).map((r) => r.peaks.get(renderer).hwm - r.before.get(renderer)));
     const peakOf = (label) => Math.max(...results.filter((r) => r.label === label).map((r) => r.peaks.get(renderer).hwm));
-    console.log(`renderer peak: protocol ${fixed(mib(peakOf('chunked protocol')), 0)} MiB, POST ${fixed(mib(peakOf('one streaming POST')), 0)} MiB`);
+    console.log(`renderer (web) peak: protocol ${fixed(mib(peakOf('chunked protocol')), 0)} MiB (at most +${fixed(mib(riseOf('chunked protocol')), 0)} over the step), ` +
+      `POST ${fixed(mib(peakOf('one streaming POST')), 0)} MiB (at most +${fixed(mib(riseOf('one streaming POST')), 0)})`);
     console.log(`stored bytes identical to the source on both paths (SHA-256): ${sameBytes ? 'yes' : 'NO'}`);
     if (!sameBytes) process.exitCode = 1;
   } finally {
