@@ -100,6 +100,36 @@ TEST(ServicesBinary, ReportsAPortInUse) {
   EXPECT_NE(output.find("cannot listen on 127.0.0.1:" + std::to_string(server.port())), std::string::npos) << output;
 }
 
+TEST(AppTransport, ContentLinksAnswerWholeFilesAndRangesFromDisk) {
+  TestServer server(talvo::testing::TestServerOptions{.seed_demo = true});
+  const std::string token = talvo::testing::sign_in(server, "+12015550100");
+  std::string link;
+  std::int64_t size = 0;
+  for (const auto& folder : server.get("/household/files", token).json()) {
+    for (const auto& file : folder["files"]) {
+      if (!link.empty()) break;
+      const auto answer = server.get("/household/files/" + file["file_id"].get<std::string>() + "/contents", token);
+      if (answer.status != 200) continue;
+      link = answer.body.substr(server.base_url().size());
+      size = file["size"].get<std::int64_t>();
+    }
+  }
+  ASSERT_FALSE(link.empty()) << "no demo file with contents";
+  const auto whole = server.get(link);
+  ASSERT_EQ(whole.status, 200);
+  ASSERT_EQ(static_cast<std::int64_t>(whole.body.size()), size);
+  EXPECT_EQ(whole.header("content-length"), std::to_string(size));
+  EXPECT_EQ(whole.header("accept-ranges"), "bytes");
+
+  const auto part = server.request("GET", link, {}, {{"Range", "bytes=10-19"}});
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, whole.body.substr(10, 10));
+  EXPECT_EQ(part.header("content-range"), "bytes 10-19/" + std::to_string(size));
+  const auto tail = server.request("GET", link, {}, {{"Range", "bytes=-5"}});
+  EXPECT_EQ(tail.body, whole.body.substr(whole.body.size() - 5));
+  EXPECT_EQ(server.request("GET", link, {}, {{"Range", "bytes=" + std::to_string(size) + "-"}}).status, 416);
+}
+
 TEST(BenchSink, IsOffByDefault) {
   TestServer server;
   const auto answer = server.request("POST", "/bench-sink", "bytes");
