@@ -60,10 +60,15 @@ describe('routes and guards', () => {
     expect(await screen.findByTestId('SignUpOrLoginPage')).toBeTruthy();
   });
 
-  it('leaves an unknown path where it is, with an empty content area', () => {
-    signIn('true');
-    renderAt('/no-such-page');
-    expect(screen.getByTestId('path').textContent).toBe('/no-such-page');
+  it.each([
+    ['/index.html', null, '/login'],
+    ['/no-such-page', null, '/login'],
+    ['/index.html', 'true', '/workspaces'],
+  ] as const)('the unknown path %s starts over at "/" (terms %s) and lands on %s', async (path, tosValid, target) => {
+    if (tosValid) signIn(tosValid);
+    renderAt(path);
+    await screen.findByTestId(target === '/login' ? 'SignInPage' : 'path');
+    await expect.poll(() => screen.getByTestId('path').textContent).toBe(target);
   });
 });
 

@@ -42,7 +42,8 @@ export function AppRoutes({ layout }: { layout: LayoutMode }) {
       <Route path="/people" element={<Protected layout={layout}><PeoplePage /></Protected>} />
       <Route path="/vault" element={<Protected layout={layout}><VaultPage /></Protected>} />
       <Route path="/profile" element={<Protected layout={layout}><ProfileRoute /></Protected>} />
-      <Route path="*" element={null} />
+      {/* The host opens its start document "/index.html"; that and any other unknown path start over at "/". */}
+      <Route path="*" element={<Navigate replace to="/" />} />
     </Routes>
   );
 }

@@ -1,0 +1,32 @@
+// The interface as shipped: the bundle embedded in the host, served from its own asset origin, with
+// no development server. The host opens its start document "/index.html"; the interface must route
+// from there to the sign-in screen rather than show an empty window.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { distinctColours, startHost } from '../host/harness.mjs';
+import { eventually, repo } from './world.mjs';
+
+const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
+mkdirSync(artifacts, { recursive: true });
+
+let host;
+before(async () => {
+  host = await startHost({ args: [], artifacts });
+});
+after(async () => {
+  await host?.stop();
+});
+
+test('the embedded bundle starts at the sign-in screen', async () => {
+  const signInShown = await eventually(async () => {
+    const state = await host.driver.executeScript(
+      'return { origin: location.origin, path: location.pathname, field: !!document.querySelector(\'input[placeholder="Mobile Number"]\') };',
+    );
+    return state.field ? state : undefined;
+  }, 'the sign-in screen', 20000);
+  assert.deepEqual(signInShown, { origin: 'talvo://localhost', path: '/login', field: true });
+  const png = await host.screenshot('embedded-sign-in');
+  assert.ok(distinctColours(png) > 2, 'the window shows more than a blank page');
+});
