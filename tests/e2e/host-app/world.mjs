@@ -5,13 +5,13 @@
 // at 127.0.0.1:8600, which a test must not take (it may be `make run`'s). Re-embedding a bundle per run
 // would mean relinking the host, so the window loads the bundle built for this run's port through
 // `--dev-url`; the bridge is then defined on that server's origin, exactly as on the embedded one.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { createReadStream, createWriteStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import http from 'node:http';
+import { createWriteStream, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { buildBundle, serveBundle } from '../support/bundle.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -54,65 +54,6 @@ async function startServices(work, log) {
     child.once('exit', (code) => reject(new Error(`talvo-services exited with ${code} before listening`)));
   });
   return { child, url, outbox };
-}
-
-/** The local settings profile with every base URL moved to `servicesUrl`. */
-export function settingsFor(servicesUrl) {
-  return readFileSync(path.join(repo, 'client/settings/local.env'), 'utf8').replace(/http:\/\/127\.0\.0\.1:\d+/g, servicesUrl);
-}
-
-/** Builds the interface bundle for `servicesUrl` into work/bundle with the client's own Vite. */
-export function buildBundle(work, servicesUrl) {
-  const settingsFile = path.join(work, 'host-app.env');
-  writeFileSync(settingsFile, settingsFor(servicesUrl));
-  const outDir = path.join(work, 'bundle');
-  const client = path.join(repo, 'client');
-  const result = spawnSync(path.join(client, 'node_modules/.bin/vite'), ['build', '--logLevel', 'warn'], {
-    cwd: client,
-    env: { ...process.env, TALVO_SETTINGS: settingsFile, TALVO_BUNDLE_OUT: outDir },
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  if (result.status !== 0) throw new Error(`bundle build failed:\n${result.stdout}\n${result.stderr}`);
-  return outDir;
-}
-
-const MEDIA_TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.json': 'application/json',
-  '.woff2': 'font/woff2',
-};
-
-/**
- * Serves a bundle folder; unknown paths answer index.html, as the host's asset origin does.
- * `transformIndex` may rewrite index.html (the benchmark adds its probe there); `onRequest` sees
- * every request first and returns true when it answered it.
- */
-export async function serveBundle(root, { transformIndex, onRequest } = {}) {
-  const index = path.join(root, 'index.html');
-  const server = http.createServer((request, response) => {
-    if (onRequest?.(request, response)) return;
-    const pathname = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
-    let file = path.normalize(path.join(root, pathname));
-    if (!file.startsWith(root + path.sep) || !existsSync(file) || !statSync(file).isFile()) file = index;
-    response.writeHead(200, { 'Content-Type': MEDIA_TYPES[path.extname(file)] ?? 'application/octet-stream' });
-    if (file === index && transformIndex) response.end(transformIndex(readFileSync(index, 'utf8')));
-    else createReadStream(file).pipe(response);
-  });
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  return {
-    url: `http://127.0.0.1:${server.address().port}`,
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(() => resolve());
-      }),
-  };
 }
 
 /** The codes texted to a number so far, oldest first, from the outbox's JSON lines. */

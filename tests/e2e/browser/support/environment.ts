@@ -1,14 +1,14 @@
 // One fresh world per run: the local services on a free port with their own data and SMS outbox, an
 // interface bundle built for that port, and a small static server for it (every unknown path answers
 // index.html, as the host does).
-import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { spawn, type ChildProcess } from 'node:child_process';
 import { once } from 'node:events';
-import { createReadStream, createWriteStream, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import http from 'node:http';
+import { createWriteStream, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { buildBundle, serveBundle } from '../../support/bundle.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../..');
 
@@ -69,56 +69,6 @@ function stop(child: ChildProcess): Promise<void> {
   return exited.finally(() => clearTimeout(timer));
 }
 
-/** The settings profile of the local one with every base URL moved to the given port. */
-function settingsForPort(port: number): string {
-  return readFileSync(path.join(repo, 'client/settings/local.env'), 'utf8').replace(/http:\/\/127\.0\.0\.1:\d+/g, `http://127.0.0.1:${port}`);
-}
-
-function buildBundle(work: string, servicesPort: number): string {
-  const settingsFile = path.join(work, 'e2e.env');
-  writeFileSync(settingsFile, settingsForPort(servicesPort));
-  const outDir = path.join(work, 'bundle');
-  const client = path.join(repo, 'client');
-  const result = spawnSync(path.join(client, 'node_modules/.bin/vite'), ['build', '--logLevel', 'warn'], {
-    cwd: client,
-    env: { ...process.env, TALVO_SETTINGS: settingsFile, TALVO_BUNDLE_OUT: outDir },
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  if (result.status !== 0) throw new Error(`bundle build failed:\n${result.stdout}\n${result.stderr}`);
-  return outDir;
-}
-
-const MEDIA_TYPES: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.json': 'application/json',
-  '.woff2': 'font/woff2',
-};
-
-async function serveBundle(root: string): Promise<{ url: string; close: () => Promise<void> }> {
-  const server = http.createServer((request, response) => {
-    const pathname = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
-    let file = path.normalize(path.join(root, pathname));
-    if (!file.startsWith(root + path.sep) || !existsSync(file) || !statSync(file).isFile()) file = path.join(root, 'index.html');
-    response.writeHead(200, { 'Content-Type': MEDIA_TYPES[path.extname(file)] ?? 'application/octet-stream' });
-    createReadStream(file).pipe(response);
-  });
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address() as net.AddressInfo;
-  return {
-    url: `http://127.0.0.1:${port}`,
-    close: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(() => resolve());
-    }),
-  };
-}
-
 /** Starts everything and returns the function that stops it again. */
 export async function startEnvironment(artifacts: string): Promise<() => Promise<void>> {
   mkdirSync(artifacts, { recursive: true });
@@ -135,7 +85,7 @@ export async function startEnvironment(artifacts: string): Promise<() => Promise
   let server: { url: string; close: () => Promise<void> } | undefined;
   try {
     const servicesUrl = `http://127.0.0.1:${port}`;
-    const bundle = buildBundle(work, port);
+    const bundle = buildBundle(work, servicesUrl);
     await waitForHttp(`${servicesUrl}/auth/latest-app-versions`, services, 20000);
     server = await serveBundle(bundle);
     process.env[ENV.appUrl] = server.url;

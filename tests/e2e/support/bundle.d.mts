@@ -1,0 +1,11 @@
+import type { IncomingMessage, ServerResponse } from 'node:http';
+
+export function settingsFor(servicesUrl: string): string;
+export function buildBundle(work: string, servicesUrl: string): string;
+export function serveBundle(
+  root: string,
+  options?: {
+    transformIndex?: (html: string) => string;
+    onRequest?: (request: IncomingMessage, response: ServerResponse) => boolean;
+  },
+): Promise<{ url: string; close: () => Promise<void> }>;
