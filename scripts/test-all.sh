@@ -26,6 +26,8 @@ for suite in scripts/suites/*.sh; do
   total_pass=$((total_pass + pass)) total_fail=$((total_fail + fail))
 done
 echo
+# Suites may name their failed tests on lines starting "failure: "; repeated here, next to the totals.
+cat "$logs"/*.log 2>/dev/null | grep -E '^failure: ' | head -n 20
 printf '%s\n' "${summary[@]}"
 echo "$total_pass passed, $total_fail failed"
 [[ $total_fail -eq 0 ]]

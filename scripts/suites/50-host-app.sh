@@ -34,5 +34,7 @@ passed=$(count pass) failed=$(count fail) cancelled=$(count cancelled)
 passed=${passed:-0}
 failed=$((${failed:-0} + ${cancelled:-0}))
 if ((rc != 0 && failed == 0)); then failed=1; fi
+# One line per failed test with its error, for a reader who only sees the end of the output.
+awk -f "$repo/scripts/tap-failures.awk" "$artifacts/report.tap" 2>/dev/null
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startHost } from '../host/harness.mjs';
-import { eventually, repo, startWorld } from './world.mjs';
+import { eventually, repo, startWorld, withEvidence } from './world.mjs';
 
 // The interface's idle timer: ten seconds without input also report "away" (muted false).
 const IDLE_TIMEOUT_MS = 10_000;
@@ -39,16 +39,6 @@ describe('the app in the desktop window', () => {
     await world?.stop();
   });
 
-  /** Runs a test body and keeps a screenshot of the window when it fails. */
-  const withScreenshot = (name, body) => async () => {
-    try {
-      await body();
-    } catch (error) {
-      if (host?.windowManager('exists')) await host.screenshot(`failed-${name}`).catch(() => undefined);
-      throw error;
-    }
-  };
-
   const currentPath = () => host.driver.executeScript('return location.pathname');
   const muted = () => world.pushMuted(token);
   const untilMuted = (value, why) => eventually(async () => ((await muted()) === value ? true : undefined), why);
@@ -61,7 +51,7 @@ describe('the app in the desktop window', () => {
   const assertIdleTimerQuiet = (since) =>
     assert.ok(Date.now() - since < IDLE_TIMEOUT_MS, 'the idle timer may have reported in between; the run was too slow to tell');
 
-  test('signs in with the texted code and lands on the main tabs', withScreenshot('sign-in', async () => {
+  test('signs in with the texted code and lands on the main tabs', withEvidence(() => host, 'sign-in', async () => {
     const { driver } = host;
     await driver.wait(async () => (await currentPath()) === '/login', 15000, 'the signed-out window opens the sign-in screen');
     const field = await driver.wait(async () => (await driver.findElements(byPlaceholder('Mobile Number')))[0], 15000);
@@ -84,7 +74,7 @@ describe('the app in the desktop window', () => {
     assert.ok(await driver.executeScript('return Boolean(localStorage.getItem("access_token"))'), 'the token set is stored');
   }));
 
-  test('focus and blur send presence', withScreenshot('presence', async () => {
+  test('focus and blur send presence', withEvidence(() => host, 'presence', async () => {
     const since = await touch();
     // Away first, so that the focus below is a change the window reports.
     assert.ok(host.windowManager('blur'));
@@ -97,7 +87,7 @@ describe('the app in the desktop window', () => {
   }));
 
   // Last: it closes the window.
-  test('closing the window while signed in sends muted false before the window goes', withScreenshot('close', async () => {
+  test('closing the window while signed in sends muted false before the window goes', withEvidence(() => host, 'close', async () => {
     assert.ok(host.windowManager('focus'));
     await untilMuted(true, 'muted true with the window focused');
     const since = await touch();

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startHost } from '../host/harness.mjs';
-import { eventually, repo, startWorld } from './world.mjs';
+import { eventually, repo, startWorld, withEvidence } from './world.mjs';
 
 const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
 mkdirSync(artifacts, { recursive: true });
@@ -58,15 +58,6 @@ describe('the vault in the desktop window', () => {
     await host?.stop();
     await world?.stop();
   });
-
-  const withScreenshot = (name, body) => async () => {
-    try {
-      await body();
-    } catch (error) {
-      if (host?.windowManager('exists')) await host.screenshot(`failed-vault-${name}`).catch(() => undefined);
-      throw error;
-    }
-  };
 
   async function api(method, route, body) {
     const response = await fetch(`${world.servicesUrl}${route}`, {
@@ -125,7 +116,7 @@ describe('the vault in the desktop window', () => {
     execFileSync('xdotool', ['key', 'Return'], { env });
   }
 
-  test('signs in and opens a folder of the vault', withScreenshot('open', async () => {
+  test('signs in and opens a folder of the vault', withEvidence(() => host, 'vault-open', async () => {
     const { driver } = host;
     await api('POST', '/household/categories', { name: 'Papers' });
     const field = await find(byPlaceholder('Mobile Number'), 20000);
@@ -133,7 +124,7 @@ describe('the vault in the desktop window', () => {
     const codes = world.codesSent(mobile.e164);
     await click(button('Get Code'));
     const code = await world.nextCode(mobile.e164, codes);
-    (await find(byPlaceholder('Verification Code'))).sendKeys(code);
+    await (await find(byPlaceholder('Verification Code'))).sendKeys(code);
     await click(button('Verify your number'));
     await click({ css: 'nav[aria-label="Main"] [aria-label="Vault"]' }, 15000);
     await driver.wait(async () => (await driver.executeScript('return location.pathname')) === '/vault', 10000);
@@ -141,7 +132,7 @@ describe('the vault in the desktop window', () => {
     await untilText('Upload Files');
   }));
 
-  test('files dropped on the window are queued for upload and become available', withScreenshot('drop', async () => {
+  test('files dropped on the window are queued for upload and become available', withEvidence(() => host, 'vault-drop', async () => {
     const desktop = path.join(host.profile.home, 'Desktop');
     const dropped = [path.join(desktop, 'letter.pdf'), path.join(desktop, 'notes.txt'), path.join(desktop, 'guide.pdf')];
     writeFileSync(dropped[0], letter);
@@ -166,7 +157,7 @@ describe('the vault in the desktop window', () => {
     await find(byLabel('notes.txt'));
   }));
 
-  test('saving one file: the Save dialog, then download_file writes it with progress', withScreenshot('save-one', async () => {
+  test('saving one file: the Save dialog, then download_file writes it with progress', withEvidence(() => host, 'vault-save-one', async () => {
     await collectProgress();
     await click(byLabel('letter.pdf'));
     await click(button('Actions'));
@@ -179,7 +170,7 @@ describe('the vault in the desktop window', () => {
     await host.driver.actions().sendKeys('\uE00C').perform(); // Escape closes the viewer
   }));
 
-  test('a PDF is shown page by page in the window', withScreenshot('pdf', async () => {
+  test('a PDF is shown page by page in the window', withEvidence(() => host, 'vault-pdf', async () => {
     await click(byLabel('guide.pdf'));
     await click(button('View'));
     const pageNumber = { css: '[data-testid="pdf-page-number"]' };
@@ -189,7 +180,7 @@ describe('the vault in the desktop window', () => {
     await host.driver.actions().sendKeys('\uE00C').perform();
   }));
 
-  test('saving several files writes them into Downloads with progress', withScreenshot('save-several', async () => {
+  test('saving several files writes them into Downloads with progress', withEvidence(() => host, 'vault-save-several', async () => {
     await collectProgress();
     await click(button('Options'));
     await choose('Select files');

@@ -159,3 +159,22 @@ export async function startWorld(artifacts, { serve } = {}) {
     },
   };
 }
+
+/**
+ * Wraps a test body: when it fails, keeps a screenshot of the window (`failed-<name>.png`) and adds the
+ * page's path and the start of its text to the error, since CI keeps the output and not the screenshots.
+ * `getHost` is called at failure time (the host is started in `before`).
+ */
+export const withEvidence = (getHost, name, body) => async () => {
+  try {
+    await body();
+  } catch (error) {
+    const host = getHost();
+    if (host?.windowManager('exists')) await host.screenshot(`failed-${name}`).catch(() => undefined);
+    const seen = await host?.driver
+      .executeScript('return location.pathname + " | " + document.body.innerText.replace(/\\s+/g, " ").slice(0, 300)')
+      .catch(() => undefined);
+    if (seen && error instanceof Error) error.message += ` (page: ${seen})`;
+    throw error;
+  }
+};
