@@ -4,15 +4,15 @@
 // memory of the page's renderer process (and of the browser, network and services processes).
 //
 // usage: node bench/vault-upload/driver.mjs --services-bin PATH [--size-mib 500] [--rounds 2]
-import { spawn } from 'node:child_process';
 import { createHash, randomFillSync } from 'node:crypto';
-import { once } from 'node:events';
 import { closeSync, createReadStream, createWriteStream, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { textedCodes } from '../../tests/e2e/support/app.mjs';
+import { CHROMIUM_ARGS } from '../../tests/e2e/support/chromium.mjs';
+import { freePort, startServices } from '../../tests/e2e/support/processes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -24,17 +24,8 @@ const vite = await import(pathToFileURL(path.join(repo, 'client/node_modules/vit
 const MiB = 1024 * 1024;
 const CLOCK_TICKS = 100; // USER_HZ on Linux
 const MOBILE_NUMBER = '+12015550100'; // a demo account
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-default-apps',
-  '--disable-sync',
-  '--metrics-recording-only',
-  '--no-first-run',
-  // Lets the page drop the allocation that told its renderer process apart before anything is measured.
-  '--js-flags=--expose-gc',
-];
+// Lets the page drop the allocation that told its renderer process apart before anything is measured.
+const BENCH_CHROMIUM_ARGS = [...CHROMIUM_ARGS, '--js-flags=--expose-gc'];
 
 function options() {
   const args = process.argv.slice(2);
@@ -48,16 +39,6 @@ function options() {
   const rounds = Number(value('--rounds', '2'));
   if (!(sizeMib >= 1) || !(rounds >= 1)) throw new Error('--size-mib and --rounds take positive numbers');
   return { servicesBin: path.resolve(servicesBin), size: Math.round(sizeMib * MiB), rounds, chromium: value('--chromium', '/usr/bin/chromium') };
-}
-
-async function freePort() {
-  const server = net.createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  server.close();
-  await once(server, 'close');
-  return port;
 }
 
 // ---- processes and their memory (Linux /proc) ----
@@ -134,36 +115,11 @@ function startSampling(pids) {
 
 // ---- the services ----
 
-async function startServices({ servicesBin, size, rounds }, work) {
-  const port = await freePort();
-  const outbox = path.join(work, 'sms-outbox.jsonl');
-  writeFileSync(outbox, '');
+function startBenchServices({ servicesBin, size, rounds }, work) {
   const sizeMib = Math.ceil(size / MiB);
-  const flags = ['--port', String(port), '--data-dir', path.join(work, 'data'), '--sms-outbox', outbox, '--seed', 'demo',
-    '--bench-sink', '--vault-file-limit-mib', String(sizeMib + 1), '--vault-quota-mib', String((sizeMib + 1) * (rounds + 1))];
-  const child = spawn(servicesBin, flags, { stdio: ['ignore', 'pipe', 'pipe'] });
-  const log = createWriteStream(path.join(work, 'talvo-services.log'));
-  child.stdout.pipe(log);
-  child.stderr.pipe(log);
-  const url = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    if (child.exitCode !== null) throw new Error(`talvo-services exited with ${child.exitCode}; see ${log.path}`);
-    try {
-      await fetch(`${url}/auth/latest-app-versions`);
-      break;
-    } catch {
-      if (Date.now() > deadline) throw new Error('talvo-services did not answer');
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  }
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    const exited = once(child, 'exit');
-    child.kill('SIGTERM');
-    await exited;
-  };
-  return { url, outbox, pid: child.pid, dataDir: path.join(work, 'data'), stop };
+  const flags = ['--seed', 'demo', '--bench-sink',
+    '--vault-file-limit-mib', String(sizeMib + 1), '--vault-quota-mib', String((sizeMib + 1) * (rounds + 1))];
+  return startServices(work, createWriteStream(path.join(work, 'talvo-services.log')), { binary: servicesBin, flags });
 }
 
 async function call(base, method, pathname, body, token) {
@@ -177,8 +133,7 @@ async function call(base, method, pathname, body, token) {
 
 async function signIn(services) {
   await call(services.url, 'GET', `/auth/mobile-verification-code/${MOBILE_NUMBER}`);
-  const code = readFileSync(services.outbox, 'utf8').trim().split('\n').map((line) => JSON.parse(line))
-    .filter((entry) => entry.mobile_number === MOBILE_NUMBER).at(-1)?.code;
+  const code = textedCodes(services.outbox, MOBILE_NUMBER).at(-1)?.code;
   if (!code) throw new Error('no code texted');
   const tokens = await call(services.url, 'POST', '/auth/oauth/token', {
     grant_type: 'passwordless-sms', mobile_number: MOBILE_NUMBER, verification_code: code,
@@ -244,11 +199,11 @@ async function main() {
   let page;
   let server;
   try {
-    services = await startServices(settings, work);
+    services = await startBenchServices(settings, work);
     const token = await signIn(services);
     const folder = await call(services.url, 'POST', '/household/categories', { name: 'Benchmark' }, token);
     server = await servePage(work);
-    browser = await chromium.launch({ executablePath: settings.chromium, headless: true, args: CHROMIUM_ARGS });
+    browser = await chromium.launch({ executablePath: settings.chromium, headless: true, args: BENCH_CHROMIUM_ARGS });
     page = await (await browser.newContext()).newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => window.vaultUploadBench !== undefined);
@@ -262,7 +217,7 @@ async function main() {
       ['renderer (web)', renderer],
       ['browser', browserPid],
       ...(network ? [['network service', network]] : []),
-      ['talvo-services', services.pid],
+      ['talvo-services', services.child.pid],
     ];
 
     const name = `benchmark-${Math.round(mib(settings.size))}MiB.bin`;

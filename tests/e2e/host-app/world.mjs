@@ -1,70 +1,13 @@
-// A fresh world for the app in the desktop window: talvo-services on a free port with its own data and
-// SMS outbox, an interface bundle built for that port, and a static server the host loads it from.
+// A fresh world for the app in the desktop window: the loopback app of support/app.mjs (services,
+// bundle built for their port, static server the host loads it from) and what the tests do with it.
 //
 // Why a served bundle instead of the embedded one: the bundle compiled into `talvo` names the services
 // at 127.0.0.1:8600, which a test must not take (it may be `make run`'s). Re-embedding a bundle per run
 // would mean relinking the host, so the window loads the bundle built for this run's port through
 // `--dev-url`; the bridge is then defined on that server's origin, exactly as on the embedded one.
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
-import { createWriteStream, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { buildBundle, serveBundle } from '../support/bundle.mjs';
+import { startApp, textedCodes } from '../support/app.mjs';
 
-export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-
-/** The services executable: TALVO_SERVICES_BIN, else the official build, else the services' own tree. */
-export function servicesBinary() {
-  const candidates = [
-    process.env.TALVO_SERVICES_BIN,
-    path.join(repo, 'out/services/talvo-services'),
-    path.join(repo, 'out-services/services/talvo-services'),
-  ];
-  const found = candidates.find((candidate) => candidate && existsSync(candidate));
-  if (!found) throw new Error('talvo-services is not built: set TALVO_SERVICES_BIN or build out/ first');
-  return found;
-}
-
-function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  const exited = once(child, 'exit');
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  return exited.finally(() => clearTimeout(timer));
-}
-
-/** Starts talvo-services on a port of its own choosing and resolves with its base URL once it listens. */
-async function startServices(work, log) {
-  const outbox = path.join(work, 'sms-outbox.jsonl');
-  writeFileSync(outbox, ''); // read before the first code is texted
-  const child = spawn(servicesBinary(), ['--port', '0', '--data-dir', path.join(work, 'data'), '--sms-outbox', outbox], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  child.stderr.pipe(log);
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      log.write(chunk);
-      out += chunk;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (match) resolve(match[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`talvo-services exited with ${code} before listening`)));
-  });
-  return { child, url, outbox };
-}
-
-/** The codes texted to a number so far, oldest first, from the outbox's JSON lines. */
-function textedCodes(outbox, mobileNumber) {
-  return readFileSync(outbox, 'utf8')
-    .split('\n')
-    .filter((line) => line.trim())
-    .map((line) => JSON.parse(line))
-    .filter((entry) => entry.mobile_number === mobileNumber)
-    .map((entry) => entry.code);
-}
+export { repo } from '../support/processes.mjs';
 
 /** Polls `probe` until it returns something other than undefined, or fails with `what` after timeoutMs. */
 export async function eventually(probe, what, timeoutMs = 10000) {
@@ -84,19 +27,8 @@ export async function eventually(probe, what, timeoutMs = 10000) {
  * and `stop()`.
  */
 export async function startWorld(artifacts, { serve } = {}) {
-  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-host-app-'));
-  const log = createWriteStream(path.join(artifacts, 'talvo-services.log'));
-  let services;
-  let server;
-  try {
-    services = await startServices(work, log);
-    server = await serveBundle(buildBundle(work, services.url), serve);
-  } catch (error) {
-    if (services) await stop(services.child);
-    log.end();
-    rmSync(work, { recursive: true, force: true });
-    throw error;
-  }
+  const app = await startApp(artifacts, { prefix: 'talvo-host-app-', serve });
+  const { services } = app;
 
   async function call(method, route, { body, token, headers = {} } = {}) {
     const response = await fetch(`${services.url}${route}`, {
@@ -115,10 +47,10 @@ export async function startWorld(artifacts, { serve } = {}) {
 
   const codesSent = (mobileNumber) => textedCodes(services.outbox, mobileNumber).length;
   const nextCode = (mobileNumber, before) =>
-    eventually(() => textedCodes(services.outbox, mobileNumber)[before], `a code texted to ${mobileNumber}`);
+    eventually(() => textedCodes(services.outbox, mobileNumber)[before]?.code, `a code texted to ${mobileNumber}`);
 
   return {
-    appUrl: server.url,
+    appUrl: app.appUrl,
     servicesUrl: services.url,
     codesSent,
     nextCode,
@@ -151,11 +83,8 @@ export async function startWorld(artifacts, { serve } = {}) {
       return (await call('GET', '/mgmt/user-profiles/me/push_notifications', { token })).muted;
     },
     async stop() {
-      await server.close();
       services.child.kill('SIGCONT');
-      await stop(services.child);
-      log.end();
-      rmSync(work, { recursive: true, force: true });
+      await app.stop();
     },
   };
 }

@@ -1,54 +1,19 @@
 // Starts the real talvo window for a test: Xvfb (when there is no DISPLAY), a fresh profile, and
 // WebKitWebDriver driving the host's own web view. See README.md.
 import { spawn, execFileSync } from 'node:child_process';
-import { once } from 'node:events';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import net from 'node:net';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { Capabilities, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
-
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+import { builtBinary, freePort, stopChild } from '../support/processes.mjs';
 
 /** The talvo executable: TALVO_HOST_BIN, else the official build, else the host's own build tree. */
-export function hostBinary() {
-  const candidates = [process.env.TALVO_HOST_BIN, path.join(repo, 'out/host/talvo'), path.join(repo, 'out-host/host/talvo')];
-  const found = candidates.find((candidate) => candidate && existsSync(candidate));
-  if (!found) throw new Error('talvo is not built: set TALVO_HOST_BIN or build out/ first');
-  return found;
-}
+export const hostBinary = () => builtBinary('TALVO_HOST_BIN', ['out/host/talvo', 'out-host/host/talvo'], 'talvo');
 
 /** The X11 helper that plays the window manager (close, focus, blur), built as talvo_test_x11. */
-function x11Tool() {
-  const candidates = [
-    process.env.TALVO_X11_TOOL,
-    path.join(repo, 'out/host/talvo_test_x11'),
-    path.join(repo, 'out-host/host/talvo_test_x11'),
-  ];
-  const found = candidates.find((candidate) => candidate && existsSync(candidate));
-  if (!found) throw new Error('talvo_test_x11 is not built: set TALVO_X11_TOOL');
-  return found;
-}
-
-async function freePort() {
-  const server = net.createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  server.close();
-  await once(server, 'close');
-  return port;
-}
-
-function stopProcess(child, signal = 'SIGTERM') {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  const exited = once(child, 'exit');
-  child.kill(signal);
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  return exited.finally(() => clearTimeout(timer));
-}
+const x11Tool = () =>
+  builtBinary('TALVO_X11_TOOL', ['out/host/talvo_test_x11', 'out-host/host/talvo_test_x11'], 'talvo_test_x11');
 
 // Xvfb picks a free display itself and writes its number to the pipe given by -displayfd.
 // Exported for benchmarks that start the window without WebDriver; stop the returned `xvfb` child.
@@ -181,12 +146,12 @@ export async function startHost(options = {}) {
         } catch {
           // the window may already be gone
         }
-        for (const child of started.reverse()) await stopProcess(child);
+        for (const child of started.reverse()) await stopChild(child);
         removeProfile();
       },
     };
   } catch (error) {
-    for (const child of started.reverse()) await stopProcess(child);
+    for (const child of started.reverse()) await stopChild(child);
     removeProfile();
     throw error;
   }
