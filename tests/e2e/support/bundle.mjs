@@ -5,9 +5,7 @@ import { once } from 'node:events';
 import { createReadStream, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+import { repo } from './processes.mjs';
 
 /** The local settings profile with every base URL moved to `servicesUrl`. */
 export function settingsFor(servicesUrl) {
