@@ -6,7 +6,7 @@ import { useAppStore } from '../core/state/store/appStore';
 import { vaultService } from './api/vaultService';
 import {
   applyAddFolders,
-  applyRemoveFile,
+  applyRemoveFiles,
   applyRemoveFolder,
   applyRenameFolder,
   applyServiceFile,
@@ -74,9 +74,9 @@ export async function fetchAndApplyDeltas(deps: DeltaPullDeps): Promise<void> {
     void deps.client.refetchQueries({ queryKey: queryKeys.getVaultFiles(), exact: true });
   } else {
     for (const group of groups) {
+      applyRemoveFiles(deps.client, group.files.filter((file) => file.date_removed));
       for (const file of group.files) {
-        if (file.date_removed) applyRemoveFile(deps.client, { category_id: group.category_id, file_id: String(file.file_id) });
-        else if (file.date_processed) applyServiceFile(deps.client, file);
+        if (!file.date_removed && file.date_processed) applyServiceFile(deps.client, file);
       }
     }
   }

@@ -115,21 +115,16 @@ function deselect(fileId: string): void {
   if (store.selectedVaultFiles.some((f) => sameId(f.file_id, fileId))) store.deselectVaultFile(fileId);
 }
 
-/** Operation 6; `refetchCount` is off when the removal is one of several (operation 7). */
-export function applyRemoveFile(client: QueryClient, ref: RemovedFileRef, refetchCount = true): void {
-  const categoryId = String(ref.category_id);
-  updateVaultList(client, (list) => removeFile(list, { category_id: categoryId, file_id: String(ref.file_id) }));
-  deselect(String(ref.file_id));
-  if (refetchCount) refetchFileCount(client, categoryId);
+/** Operation 6. */
+export function applyRemoveFile(client: QueryClient, ref: RemovedFileRef): void {
+  applyRemoveFiles(client, [ref]);
 }
 
-/** Operation 7: one count refetch per distinct folder. */
+/** Operation 7: operation 6 for each file in one edit of the list, and one count refetch per distinct folder. */
 export function applyRemoveFiles(client: QueryClient, refs: unknown[]): void {
-  const folders = new Set<string>();
-  for (const ref of refs) {
-    if (!isRemovedFileRef(ref)) continue;
-    applyRemoveFile(client, ref, false);
-    folders.add(String(ref.category_id));
-  }
-  for (const categoryId of folders) refetchFileCount(client, categoryId);
+  const removals = refs.filter(isRemovedFileRef).map((ref) => ({ category_id: String(ref.category_id), file_id: String(ref.file_id) }));
+  if (!removals.length) return;
+  updateVaultList(client, (list) => removals.reduce((edited, removal) => removeFile(edited, removal), list));
+  for (const removal of removals) deselect(removal.file_id);
+  for (const categoryId of new Set(removals.map((r) => r.category_id))) refetchFileCount(client, categoryId);
 }

@@ -23,7 +23,9 @@ function mergeByFolder(client: QueryClient, records: unknown[]): void {
   for (const record of records) {
     if (!isFileRecord(record) || record.category_id === undefined) continue;
     const id = String(record.category_id);
-    groups.set(id, [...(groups.get(id) ?? []), record]);
+    const group = groups.get(id);
+    if (group) group.push(record);
+    else groups.set(id, [record]);
   }
   for (const group of groups.values()) applyMergeFiles(client, group);
 }

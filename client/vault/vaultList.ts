@@ -2,7 +2,7 @@
 // previous value can be put back when a request fails. Kept free of the cache and the store so that
 // every rule can be tested on plain values.
 import { isClientMadeId } from './fileIds';
-import { sameId, type RecordId, type RemovedFileRef, type VaultFile, type VaultFolder, type VaultList } from './vaultRecords';
+import { folderFileCount, sameId, type RecordId, type RemovedFileRef, type VaultFile, type VaultFolder, type VaultList } from './vaultRecords';
 
 function hasName(folder: VaultFolder): boolean {
   return typeof folder.name === 'string' && folder.name !== '';
@@ -151,11 +151,10 @@ export function addOptimisticFiles(list: VaultList, categoryId: string, records:
   const index = indexOfFolder(list, categoryId);
   if (index < 0 || records.length === 0) return list;
   const folder = list[index];
-  const count = Number.parseInt(String(folder.file_count ?? 0), 10);
   return replaceAt(list, index, {
     ...folder,
     files: [...records.map((r) => ({ ...r, category_id: folder.category_id })), ...folder.files],
-    file_count: (Number.isNaN(count) ? 0 : count) + records.length,
+    file_count: folderFileCount(folder) + records.length,
   });
 }
 
@@ -171,8 +170,7 @@ export function removeFile(list: VaultList, ref: Pick<RemovedFileRef, 'category_
   const folder = list[index];
   const files = folder.files.filter((f) => !sameId(f.file_id, ref.file_id));
   if (files.length === folder.files.length) return list;
-  const count = Number.parseInt(String(folder.file_count ?? 0), 10);
-  const fileCount = rule === 'remaining' ? files.length : Math.max((Number.isNaN(count) ? folder.files.length : count) - 1, 0);
+  const fileCount = rule === 'remaining' ? files.length : Math.max(folderFileCount(folder, folder.files.length) - 1, 0);
   return replaceAt(list, index, { ...folder, files, file_count: fileCount });
 }
 

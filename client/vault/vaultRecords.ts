@@ -94,10 +94,10 @@ export function mediaTypeOf(file: Pick<VaultFile, 'type' | 'content_type'>): str
   return file.type || file.content_type || undefined;
 }
 
-/** A base-10 integer parse of a folder's count; 0 when unreadable. */
-export function folderFileCount(folder: Pick<VaultFolder, 'file_count'>): number {
+/** A base-10 integer parse of a folder's count (a missing count is 0); `unreadable` when it does not parse. */
+export function folderFileCount(folder: Pick<VaultFolder, 'file_count'>, unreadable = 0): number {
   const count = Number.parseInt(String(folder.file_count ?? 0), 10);
-  return Number.isNaN(count) ? 0 : count;
+  return Number.isNaN(count) ? unreadable : count;
 }
 
 export type RecordId = string | number | null | undefined;

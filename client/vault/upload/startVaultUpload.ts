@@ -1,10 +1,11 @@
 // The upload button of the "Upload Files" form.
-import { MutationObserver, type QueryClient } from '@tanstack/react-query';
+import type { QueryClient } from '@tanstack/react-query';
 import { mutationKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { trackException } from '../../notifications/telemetry/telemetry';
 import { USAGE_EVENTS, uploadEventName, type UploadSource } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { runRegisteredMutation } from '../api/folderOperations';
 import { showVaultToast, VAULT_TEXTS } from '../vaultToasts';
 import { fileCreationElement, type CreateVaultFilesVariables, type UploadFile } from './createVaultFilesMutation';
 import { toQueuedFile, type QueuedFile } from './queueIntake';
@@ -40,9 +41,7 @@ export function startVaultUpload({ client, queue, entries, categoryId }: StartVa
   const variables: CreateVaultFilesVariables = { filesData: files.map(fileCreationElement), files, categoryId };
   const started = client.getMutationDefaults(mutationKeys.createVaultFiles).mutationFn !== undefined;
   if (started) {
-    new MutationObserver<unknown, unknown, CreateVaultFilesVariables>(client, { mutationKey: mutationKeys.createVaultFiles })
-      .mutate(variables)
-      .catch(() => undefined);
+    runRegisteredMutation(client, mutationKeys.createVaultFiles, variables).catch(() => undefined);
     for (const file of files) {
       void recordUsageEvent(
         uploadEventName(USAGE_EVENTS.vaultFiles.UPLOADED_FILE_TO_VAULT, file.upload_source as UploadSource | undefined),

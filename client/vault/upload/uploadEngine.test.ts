@@ -39,6 +39,18 @@ function engineWith(answer: Answer, overrides: { complete?: () => Promise<unknow
   return { engine, service, freshAccessToken, complete };
 }
 
+/** An engine whose chunk requests wait until the test answers them, each under the key `keyOf` gives it. */
+function gatedEngine<K>(keyOf: (seen: SeenChunk) => K) {
+  const gates = new Map<K, ReturnType<typeof deferred<number>>>();
+  const setup = engineWith((seen) => {
+    const gate = deferred<number>();
+    gates.set(keyOf(seen), gate);
+    return gate.promise;
+  });
+  const answer = (key: K, status = 200) => gates.get(key)?.resolve(status);
+  return { ...setup, answer };
+}
+
 function request(name: string, size: number, progress = { set: vi.fn(), remove: vi.fn() }): TransferRequest {
   return {
     accessToken: 'first-token',
@@ -113,36 +125,26 @@ describe('restarts', () => {
 
 describe('concurrency', () => {
   it('keeps 4 chunk requests in flight, lowest numbers first', async () => {
-    const answers = new Map<number, ReturnType<typeof deferred<number>>>();
-    const { engine, service } = engineWith(({ chunk }) => {
-      const d = deferred<number>();
-      answers.set(chunk, d);
-      return d.promise;
-    });
+    const { engine, service, answer } = gatedEngine(({ chunk }) => chunk);
     const done = engine.transfer(request('big', 6 * CHUNK_SIZE));
     await vi.waitFor(() => expect(service.seen.map((s) => s.chunk)).toEqual([1, 2, 3, 4]));
-    answers.get(3)?.resolve(200);
+    answer(3);
     await vi.waitFor(() => expect(service.seen.map((s) => s.chunk)).toEqual([1, 2, 3, 4, 5]));
-    for (const n of [1, 2, 4, 5]) answers.get(n)?.resolve(200);
+    for (const n of [1, 2, 4, 5]) answer(n);
     await vi.waitFor(() => expect(service.seen).toHaveLength(6));
-    answers.get(6)?.resolve(200);
+    answer(6);
     await expect(done).resolves.toBeDefined();
   });
 
   it('runs at most 4 transfers at once; a fifth waits for a free slot', async () => {
-    const gates = new Map<string, ReturnType<typeof deferred<number>>>();
-    const { engine, service } = engineWith(({ file }) => {
-      const d = deferred<number>();
-      gates.set(file, d);
-      return d.promise;
-    });
+    const { engine, service, answer } = gatedEngine(({ file }) => file);
     const transfers = ['a', 'b', 'c', 'd', 'e'].map((name) => engine.transfer(request(name, 10)));
     await vi.waitFor(() => expect(service.seen.map((s) => s.file)).toEqual(['a', 'b', 'c', 'd']));
     await new Promise((r) => setTimeout(r, 20));
     expect(service.seen).toHaveLength(4);
-    gates.get('b')?.resolve(200);
+    answer('b');
     await vi.waitFor(() => expect(service.seen.map((s) => s.file)).toContain('e'));
-    for (const name of ['a', 'c', 'd', 'e']) gates.get(name)?.resolve(200);
+    for (const name of ['a', 'c', 'd', 'e']) answer(name);
     await expect(Promise.all(transfers)).resolves.toHaveLength(5);
     expect(engine.occupiedSlots).toBe(0);
   });

@@ -1,4 +1,4 @@
-import { Box, Button, Center, Group, Modal, Stack, Text } from '@mantine/core';
+import { Box, Button, Center, Group, Stack, Text } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -13,7 +13,7 @@ import { cachedVaultList } from '../../vaultCache';
 import { findFolder } from '../../vaultList';
 import type { VaultList } from '../../vaultRecords';
 import { showVaultToast } from '../../vaultToasts';
-import { DELETE_FILES_TEXT } from '../viewer/DeleteFilesConfirm';
+import { ConfirmDelete } from '../viewer/DeleteFilesConfirm';
 import { CreateFolderForm, SuggestedFoldersForm } from './CreateFolderForms';
 import { FolderDetails } from './FolderDetails';
 import { FolderList } from './FolderList';
@@ -151,17 +151,7 @@ export function FilesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactN
       {form === 'create' && <CreateFolderForm onClose={() => setForm(null)} onViewSuggestions={() => setForm('suggested')} />}
       {form === 'suggested' && <SuggestedFoldersForm onClose={() => setForm(null)} />}
       {deleting && (
-        <Modal opened onClose={() => setDeleting(null)} title="Are you sure you want to delete this folder?" centered>
-          <Text>{DELETE_FILES_TEXT}</Text>
-          <Group justify="flex-end" mt="lg">
-            <Button variant="default" onClick={() => setDeleting(null)}>
-              Cancel
-            </Button>
-            <Button color="red" onClick={deleteFolder}>
-              Delete
-            </Button>
-          </Group>
-        </Modal>
+        <ConfirmDelete title="Are you sure you want to delete this folder?" onCancel={() => setDeleting(null)} onConfirm={deleteFolder} />
       )}
     </Group>
   );

@@ -1,27 +1,19 @@
 import { Box, Button, Group, Image, Modal, Paper, ScrollArea, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
-import { useCallback, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useVaultUploadQueue } from '../../hooks/useVaultUploads';
 import { formatSize } from '../../sizeFormat';
 import type { QueuedFile } from '../../upload/queueIntake';
 import { startVaultUpload } from '../../upload/startVaultUpload';
 import { canUpload, syncFormEntries, tooManyFilesLine, uploadButtonLabel, type FormEntry } from '../../upload/uploadForm';
 import { clearVaultQueue, removeFromVaultQueue } from '../../upload/vaultUploadQueue';
+import { useBlobSource } from '../tiles/objectUrls';
 
 const TILE = 72;
 
 /** A picture shows its own bytes; anything else its extension. */
 function PreviewTile({ file, extension }: { file: QueuedFile; extension: string }) {
-  // The object URL lives exactly as long as the picture element that shows it.
-  const showBytes = useCallback(
-    (img: HTMLImageElement | null) => {
-      if (!img) return;
-      const url = URL.createObjectURL(file);
-      img.src = url;
-      return () => URL.revokeObjectURL(url);
-    },
-    [file],
-  );
+  const showBytes = useBlobSource(file);
   return (
     <Paper withBorder radius="sm" w={TILE} h={TILE} style={{ overflow: 'hidden', flexShrink: 0, display: 'grid', placeItems: 'center' }}>
       {file.type.startsWith('image/') ? (

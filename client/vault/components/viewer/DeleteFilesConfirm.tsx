@@ -1,6 +1,6 @@
 import { Button, Group, Modal, Text } from '@mantine/core';
 
-export const DELETE_FILES_TEXT = 'By deleting these file(s) you will no longer have access to it. This action cannot be undone.';
+const DELETE_FILES_TEXT = 'By deleting these file(s) you will no longer have access to it. This action cannot be undone.';
 
 export function ConfirmDelete({ title, onCancel, onConfirm }: { title: string; onCancel: () => void; onConfirm: () => void }) {
   return (

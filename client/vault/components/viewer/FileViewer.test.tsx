@@ -57,12 +57,17 @@ function renderViewer(initial: VaultFile[], startIndex = 0) {
 const shownName = () => screen.getByTestId('viewer-file-name').textContent;
 const key = (name: string) => act(() => void fireEvent.keyDown(window, { key: name }));
 
-async function deleteShown() {
-  await vi.waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+/** Actions, then "Delete File(s)": resolves with the confirmation's "Delete" button. */
+async function openDeleteConfirm(): Promise<HTMLElement> {
   fireEvent.click(screen.getByRole('button', { name: 'Actions' }));
   // A menu opened a second time keeps its hidden style under happy-dom (no transition frames).
   fireEvent.click(await screen.findByRole('menuitem', { name: 'Delete File(s)', hidden: true }));
-  fireEvent.click(await screen.findByRole('button', { name: 'Delete' }));
+  return screen.findByRole('button', { name: 'Delete' });
+}
+
+async function deleteShown() {
+  await vi.waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+  fireEvent.click(await openDeleteConfirm());
 }
 
 afterEach(() => {
@@ -119,10 +124,7 @@ describe('FileViewer', () => {
 
   it('Escape closes it, unless one of its dialogs is open', async () => {
     const { onClose } = renderViewer([file('1', 'a.txt')]);
-    fireEvent.click(screen.getByRole('button', { name: 'Actions' }));
-    // A menu opened a second time keeps its hidden style under happy-dom (no transition frames).
-  fireEvent.click(await screen.findByRole('menuitem', { name: 'Delete File(s)', hidden: true }));
-    await screen.findByRole('button', { name: 'Delete' });
+    await openDeleteConfirm();
     // The first Escape belongs to the dialog.
     key('Escape');
     await vi.waitFor(() => expect(screen.queryByRole('button', { name: 'Delete' })).toBeNull());
