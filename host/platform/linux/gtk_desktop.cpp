@@ -6,8 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdio>
 #include <iostream>
-#include <sstream>
 
 #include "app/description.hpp"
 #include "assets/asset_handler.hpp"
@@ -126,6 +126,12 @@ class GtkDesktop final : public Desktop {
     desktop.window_ = nullptr;
     desktop.view_ = nullptr;
     gtk_main_quit();
+  }
+  template <bool kShellChannel>
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
+    static_cast<GtkDesktop*>(self)->on_bridge_message(value, reply, kShellChannel);
+    return TRUE;
   }
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
@@ -284,7 +290,9 @@ void GtkDesktop::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
 void GtkDesktop::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, app::kProductName);
-  webkit_application_info_set_version(info, 2, 6, 5);
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(app::kVersion, "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view",
@@ -376,22 +384,13 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
-  g_signal_connect(content, "script-message-with-reply-received::talvoInvoke",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                  gpointer self) -> gboolean {
-                     static_cast<GtkDesktop*>(self)->on_bridge_message(value, reply, false);
-                     return TRUE;
-                   }),
-                   this);
-  g_signal_connect(content, "script-message-with-reply-received::talvoShell",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                  gpointer self) -> gboolean {
-                     static_cast<GtkDesktop*>(self)->on_bridge_message(value, reply, true);
-                     return TRUE;
-                   }),
-                   this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kInvokeHandler, nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kShellHandler, nullptr);
+  const std::pair<const char*, GCallback> channels[] = {{kInvokeHandler, G_CALLBACK(on_script_message<false>)},
+                                                        {kShellHandler, G_CALLBACK(on_script_message<true>)}};
+  for (const auto& [handler, callback] : channels) {
+    const std::string signal = std::string("script-message-with-reply-received::") + handler;
+    g_signal_connect(content, signal.c_str(), callback, this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler, nullptr);
+  }
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
                                             content, "is-controlled-by-automation", settings.automation ? TRUE : FALSE,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/description.hpp"
 #include "bridge/message.hpp"
 
 namespace talvo::platform {
@@ -146,7 +147,7 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                          "org.freedesktop.Notifications", "Notify",
-                         g_variant_new("(susssasa{sv}i)", "TALVO", 0u, "", notification->title.c_str(),
+                         g_variant_new("(susssasa{sv}i)", app::kProductName, 0u, "", notification->title.c_str(),
                                        notification->body.c_str(), &actions, &hints, -1),
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &on_notified,
                          new Pending{std::move(notification->reply)});
@@ -187,7 +188,7 @@ void perform_shell_request(const shell::Request& request, ShellWindow& w, Comman
                                                                              : GTK_MESSAGE_INFO;
           GtkWidget* dialog = gtk_message_dialog_new(w.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                      type, GTK_BUTTONS_OK_CANCEL, "%s", r.message.c_str());
-          gtk_window_set_title(GTK_WINDOW(dialog), r.title ? r.title->c_str() : "TALVO");
+          gtk_window_set_title(GTK_WINDOW(dialog), r.title ? r.title->c_str() : app::kWindowTitle);
           g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), new Pending{std::move(reply)});
           gtk_widget_show(dialog);
         } else if constexpr (std::is_same_v<T, shell::DownloadDir> || std::is_same_v<T, shell::DesktopDir>) {
