@@ -1,6 +1,6 @@
 #include "app/cli.hpp"
 
-#include <algorithm>
+#include "util/ascii.hpp"
 
 namespace talvo::app {
 
@@ -13,9 +13,7 @@ const char* const kUsage =
     "  --version          print the version\n";
 
 std::optional<std::string> http_origin(const std::string& url) {
-  std::string lower = url;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  const std::string lower = ascii_lower(url);
   std::size_t scheme_end = 0;
   if (lower.rfind("http://", 0) == 0) {
     scheme_end = 7;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "util/ascii.hpp"
 
 namespace talvo {
 namespace {
@@ -89,10 +90,14 @@ std::string lower_extension(std::string_view path) {
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return {};
-  std::string ext(name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
+  return ascii_lower(name.substr(dot + 1));
+}
+
+std::string_view type_of_extension(std::string_view lower_case_extension) {
+  for (const auto& entry : kExtensions) {
+    if (entry.extension == lower_case_extension) return entry.media_type;
+  }
+  return {};
 }
 
 }  // namespace
@@ -108,19 +113,12 @@ std::string_view sniff_media_type(std::span<const std::uint8_t> content) {
   return {};
 }
 
-std::string_view media_type_for_extension(std::string_view path) {
-  const std::string ext = lower_extension(path);
-  for (const auto& entry : kExtensions) {
-    if (entry.extension == ext) return entry.media_type;
-  }
-  return {};
-}
-
 std::string_view choose_media_type(std::string_view path, std::span<const std::uint8_t> content) {
-  if (lower_extension(path) != "svg") {
+  const std::string extension = lower_extension(path);
+  if (extension != "svg") {
     if (auto sniffed = sniff_media_type(content); !sniffed.empty()) return sniffed;
   }
-  if (auto by_extension = media_type_for_extension(path); !by_extension.empty()) return by_extension;
+  if (auto by_extension = type_of_extension(extension); !by_extension.empty()) return by_extension;
   return "application/octet-stream";
 }
 

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <system_error>
+
+#include "util/ascii.hpp"
 
 namespace talvo {
 
@@ -56,13 +59,6 @@ struct Transfer {
   std::optional<std::string> file_error;
 };
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -97,22 +93,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     const auto colon = content.find(':');
     if (colon == std::string_view::npos) return length;
-    const std::string name = lower(trim(content.substr(0, colon)));
+    const std::string name = ascii_lower(trim(content.substr(0, colon)));
     const std::string_view value = trim(content.substr(colon + 1));
     if (name == "location") {
       t.block_has_location = true;
     } else if (name == "content-length") {
       std::uint64_t parsed = 0;
-      bool valid = !value.empty();
-      for (char c : value) {
-        if (c < '0' || c > '9' || parsed > (UINT64_MAX - 9) / 10) {
-          valid = false;
-          break;
-        }
-        parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
+      const char* end = value.data() + value.size();
+      if (const auto read = std::from_chars(value.data(), end, parsed); read.ec == std::errc() && read.ptr == end) {
+        t.block_length = parsed;
       }
-      if (valid) t.block_length = parsed;
-    } else if (name == "transfer-encoding" && lower(value).find("chunked") != std::string::npos) {
+    } else if (name == "transfer-encoding" && ascii_lower(value).find("chunked") != std::string::npos) {
       t.block_chunked = true;
     }
     return length;
