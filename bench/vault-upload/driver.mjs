@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { textedCodes } from '../../tests/e2e/support/app.mjs';
+import { callServices, nextCode, textedCodes } from '../../tests/e2e/support/app.mjs';
 import { CHROMIUM_ARGS } from '../../tests/e2e/support/chromium.mjs';
 import { freePort, startServices } from '../../tests/e2e/support/processes.mjs';
 
@@ -122,21 +122,12 @@ function startBenchServices({ servicesBin, size, rounds }, work) {
   return startServices(work, createWriteStream(path.join(work, 'talvo-services.log')), { binary: servicesBin, flags });
 }
 
-async function call(base, method, pathname, body, token) {
-  const headers = { 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const answer = await fetch(`${base}${pathname}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await answer.text();
-  if (!answer.ok) throw new Error(`${method} ${pathname}: ${answer.status} ${text}`);
-  return text ? JSON.parse(text) : undefined;
-}
-
 async function signIn(services) {
-  await call(services.url, 'GET', `/auth/mobile-verification-code/${MOBILE_NUMBER}`);
-  const code = textedCodes(services.outbox, MOBILE_NUMBER).at(-1)?.code;
-  if (!code) throw new Error('no code texted');
-  const tokens = await call(services.url, 'POST', '/auth/oauth/token', {
-    grant_type: 'passwordless-sms', mobile_number: MOBILE_NUMBER, verification_code: code,
+  const before = textedCodes(services.outbox, MOBILE_NUMBER).length;
+  await callServices(services.url, 'GET', `/auth/mobile-verification-code/${encodeURIComponent(MOBILE_NUMBER)}`);
+  const code = await nextCode(services.outbox, MOBILE_NUMBER, before);
+  const tokens = await callServices(services.url, 'POST', '/auth/oauth/token', {
+    body: { grant_type: 'passwordless-sms', mobile_number: MOBILE_NUMBER, verification_code: code },
   });
   return tokens.access_token;
 }
@@ -201,7 +192,7 @@ async function main() {
   try {
     services = await startBenchServices(settings, work);
     const token = await signIn(services);
-    const folder = await call(services.url, 'POST', '/household/categories', { name: 'Benchmark' }, token);
+    const folder = await callServices(services.url, 'POST', '/household/categories', { body: { name: 'Benchmark' }, token });
     server = await servePage(work);
     browser = await chromium.launch({ executablePath: settings.chromium, headless: true, args: BENCH_CHROMIUM_ARGS });
     page = await (await browser.newContext()).newPage();
@@ -238,10 +229,13 @@ async function main() {
       return { label, ...result, before, peaks, cpu };
     };
     const protocol = () => measure('chunked protocol', async () => {
-      const [record] = await call(services.url, 'POST', '/household/files', {
-        category_id: folder.category_id,
-        files: [{ name, content_type: 'application/octet-stream', size: settings.size, correlation_id: crypto.randomUUID(), description: '' }],
-      }, token);
+      const [record] = await callServices(services.url, 'POST', '/household/files', {
+        body: {
+          category_id: folder.category_id,
+          files: [{ name, content_type: 'application/octet-stream', size: settings.size, correlation_id: crypto.randomUUID(), description: '' }],
+        },
+        token,
+      });
       const run = await page.evaluate((o) => window.vaultUploadBench.uploadThroughProtocol(o), {
         vaultFilesUrl: `${services.url}/vault-files`, fileId: record.file_id, name, token,
       });

@@ -5,7 +5,7 @@
 // at 127.0.0.1:8600, which a test must not take (it may be `make run`'s). Re-embedding a bundle per run
 // would mean relinking the host, so the window loads the bundle built for this run's port through
 // `--dev-url`; the bridge is then defined on that server's origin, exactly as on the embedded one.
-import { startApp, textedCodes } from '../support/app.mjs';
+import { callServices, createAccount, nextCode, startApp, textedCodes } from '../support/app.mjs';
 
 export { repo } from '../support/processes.mjs';
 
@@ -30,44 +30,17 @@ export async function startWorld(artifacts, { serve } = {}) {
   const app = await startApp(artifacts, { prefix: 'talvo-host-app-', serve });
   const { services } = app;
 
-  async function call(method, route, { body, token, headers = {} } = {}) {
-    const response = await fetch(`${services.url}${route}`, {
-      method,
-      headers: {
-        'Content-Type': 'application/json',
-        ...(token ? { Authorization: `Bearer ${token}` } : {}),
-        ...headers,
-      },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await response.text();
-    if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${text}`);
-    return text ? JSON.parse(text) : undefined;
-  }
-
+  const call = (method, route, options) => callServices(services.url, method, route, options);
   const codesSent = (mobileNumber) => textedCodes(services.outbox, mobileNumber).length;
-  const nextCode = (mobileNumber, before) =>
-    eventually(() => textedCodes(services.outbox, mobileNumber)[before]?.code, `a code texted to ${mobileNumber}`);
 
   return {
     appUrl: app.appUrl,
     servicesUrl: services.url,
     codesSent,
-    nextCode,
+    nextCode: (mobileNumber, before) => nextCode(services.outbox, mobileNumber, before),
     /** An account made as the sign-up screen makes it, terms accepted; resolves with its access token. */
     async createAccount(mobileNumber, firstName, lastName) {
-      const signUp = { rootsource: 'account_creation' };
-      const before = codesSent(mobileNumber);
-      await call('GET', `/auth/mobile-verification-code/${encodeURIComponent(mobileNumber)}`, { headers: signUp });
-      const grant = await call('POST', '/auth/oauth/token', {
-        body: { grant_type: 'passwordless-sms', mobile_number: mobileNumber, verification_code: await nextCode(mobileNumber, before) },
-        headers: signUp,
-      });
-      const session = await call('POST', '/auth/signup', {
-        body: { first_name: firstName, last_name: lastName, company_name: '', mobile_number: mobileNumber, email_address: '' },
-        token: grant.access_token,
-        headers: signUp,
-      });
+      const session = await createAccount(services, mobileNumber, firstName, lastName);
       await call('PUT', '/mgmt/user-profiles/me/agreeOnTerms/2', { token: session.access_token });
       return session.access_token;
     },

@@ -22,3 +22,21 @@ export interface TextedCode {
   at: string;
 }
 export function textedCodes(outbox: string, mobileNumber: string): TextedCode[];
+export function nextCode(outbox: string, mobileNumber: string, before: number, timeoutMs?: number): Promise<string>;
+export function callServices(
+  baseUrl: string,
+  method: string,
+  route: string,
+  options?: { body?: unknown; token?: string; headers?: Record<string, string> },
+): Promise<unknown>;
+export interface TokenSet {
+  access_token: string;
+  expires_in: number;
+  refresh_token: string;
+}
+export function createAccount(
+  services: { url: string; outbox: string },
+  mobileNumber: string,
+  firstName: string,
+  lastName: string,
+): Promise<TokenSet>;

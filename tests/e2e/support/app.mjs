@@ -42,3 +42,42 @@ export function textedCodes(outbox, mobileNumber) {
     .map((line) => JSON.parse(line))
     .filter((entry) => entry.mobile_number === mobileNumber);
 }
+
+/** Waits for the code texted after `before` codes had gone to the number. */
+export async function nextCode(outbox, mobileNumber, before, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const code = textedCodes(outbox, mobileNumber)[before]?.code;
+    if (code) return code;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for a code texted to ${mobileNumber}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+/** One JSON call to the services; fails with the status and the answer's text unless it is a 2xx. */
+export async function callServices(baseUrl, method, route, { body, token, headers = {} } = {}) {
+  const response = await fetch(`${baseUrl}${route}`, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${text}`);
+  return text ? JSON.parse(text) : undefined;
+}
+
+/** An account made the way the sign-up screen makes it, terms not yet accepted; resolves with its token set. */
+export async function createAccount({ url, outbox }, mobileNumber, firstName, lastName) {
+  const signUp = { rootsource: 'account_creation' };
+  const before = textedCodes(outbox, mobileNumber).length;
+  await callServices(url, 'GET', `/auth/mobile-verification-code/${encodeURIComponent(mobileNumber)}`, { headers: signUp });
+  const grant = await callServices(url, 'POST', '/auth/oauth/token', {
+    body: { grant_type: 'passwordless-sms', mobile_number: mobileNumber, verification_code: await nextCode(outbox, mobileNumber, before) },
+    headers: signUp,
+  });
+  return callServices(url, 'POST', '/auth/signup', {
+    body: { first_name: firstName, last_name: lastName, company_name: '', mobile_number: mobileNumber, email_address: '' },
+    token: grant.access_token,
+    headers: signUp,
+  });
+}

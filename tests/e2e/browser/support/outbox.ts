@@ -1,6 +1,5 @@
 // The SMS outbox of the local services: one JSON line per texted code.
-import { expect } from '@playwright/test';
-import { textedCodes } from '../../support/app.mjs';
+import { nextCode as codeAfter, textedCodes } from '../../support/app.mjs';
 import { ENV, required } from './environment';
 
 const codesTo = (mobileNumber: string) => textedCodes(required(ENV.outbox), mobileNumber);
@@ -11,14 +10,8 @@ export function codesSent(mobileNumber: string): number {
 }
 
 /** Waits for the code texted after `before` codes had gone to the number. */
-export async function nextCode(mobileNumber: string, before: number): Promise<string> {
-  let code: string | undefined;
-  await expect.poll(() => {
-    code = codesTo(mobileNumber)[before]?.code;
-    return code;
-  }, { message: `a code texted to ${mobileNumber}`, timeout: 10000 }).toBeTruthy();
-  return code as string;
-}
+export const nextCode = (mobileNumber: string, before: number): Promise<string> =>
+  codeAfter(required(ENV.outbox), mobileNumber, before);
 
 /** A six-digit code that is not the right one. */
 export function wrongCode(right: string): string {
