@@ -7,19 +7,8 @@
 // `--dev-url`; the bridge is then defined on that server's origin, exactly as on the embedded one.
 import { callServices, createAccount, nextCode, startApp, textedCodes } from '../support/app.mjs';
 
+export { eventually } from '../support/app.mjs';
 export { repo } from '../support/processes.mjs';
-
-/** Polls `probe` until it returns something other than undefined, or fails with `what` after timeoutMs. */
-export async function eventually(probe, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await probe();
-    if (last !== undefined) return last;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 
 /**
  * Starts services, bundle and static server (`serve`: the options of serveBundle). Returns the world:

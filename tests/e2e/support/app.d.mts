@@ -22,6 +22,7 @@ export interface TextedCode {
   at: string;
 }
 export function textedCodes(outbox: string, mobileNumber: string): TextedCode[];
+export function eventually<T>(probe: () => T | undefined | Promise<T | undefined>, what: string, timeoutMs?: number): Promise<T>;
 export function nextCode(outbox: string, mobileNumber: string, before: number, timeoutMs?: number): Promise<string>;
 export function callServices(
   baseUrl: string,

@@ -43,16 +43,21 @@ export function textedCodes(outbox, mobileNumber) {
     .filter((entry) => entry.mobile_number === mobileNumber);
 }
 
-/** Waits for the code texted after `before` codes had gone to the number. */
-export async function nextCode(outbox, mobileNumber, before, timeoutMs = 10000) {
+/** Polls `probe` until it returns something other than undefined, or fails with `what` after timeoutMs. */
+export async function eventually(probe, what, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
+  let last;
   for (;;) {
-    const code = textedCodes(outbox, mobileNumber)[before]?.code;
-    if (code) return code;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for a code texted to ${mobileNumber}`);
+    last = await probe();
+    if (last !== undefined) return last;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+/** Waits for the code texted after `before` codes had gone to the number. */
+export const nextCode = (outbox, mobileNumber, before, timeoutMs = 10000) =>
+  eventually(() => textedCodes(outbox, mobileNumber)[before]?.code, `a code texted to ${mobileNumber}`, timeoutMs);
 
 /** One JSON call to the services; fails with the status and the answer's text unless it is a 2xx. */
 export async function callServices(baseUrl, method, route, { body, token, headers = {} } = {}) {
