@@ -1,7 +1,6 @@
 #include "download/download.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "bridge/command_table.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/loopback_http_server.hpp"
 #include "tests/support/recorders.hpp"
 
@@ -17,28 +17,10 @@ namespace fs = std::filesystem;
 namespace talvo {
 namespace {
 
+using testing::read_file;
 using testing::response_head;
 using testing::send_all;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-download-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::TempDir;
 
 std::string body_of(std::size_t size) {
   std::string body(size, '\0');
@@ -101,7 +83,7 @@ TEST_F(Download, LastEventEqualsTotalAndProgressGrows) {
   server.serve("/big", response_head(200, "Content-Length: " + std::to_string(body.size()) + "\r\n"), body);
   const auto outcome = fetch(server.url("/big"), dir.path() / "big.bin");
   ASSERT_FALSE(outcome.error) << *outcome.error;
-  EXPECT_EQ(read(dir.path() / "big.bin"), body);
+  EXPECT_EQ(read_file(dir.path() / "big.bin"), body);
   ASSERT_GT(outcome.events.size(), 1u);
   std::uint64_t previous = 0;
   for (const auto& [progress, total] : outcome.events) {
@@ -116,7 +98,7 @@ TEST_F(Download, OverwritesALongerFileEntirely) {
   std::ofstream(dir.path() / "f.txt") << std::string(1000, 'x');
   server.serve("/short", response_head(200, "Content-Length: 5\r\n"), "short");
   ASSERT_FALSE(fetch(server.url("/short"), dir.path() / "f.txt").error);
-  EXPECT_EQ(read(dir.path() / "f.txt"), "short");
+  EXPECT_EQ(read_file(dir.path() / "f.txt"), "short");
 }
 
 TEST_F(Download, EmptyBodyCreatesAnEmptyFileWithoutEvents) {
@@ -148,7 +130,7 @@ TEST_F(Download, DroppedConnectionIsARequestErrorAndKeepsThePartialFile) {
   server.serve("/drop", response_head(200, "Content-Length: 1000000\r\n"), part);  // then the server hangs up
   const auto outcome = fetch(server.url("/drop"), dir.path() / "partial.bin");
   EXPECT_EQ(outcome.error, "Request Error");
-  EXPECT_EQ(read(dir.path() / "partial.bin"), part);
+  EXPECT_EQ(read_file(dir.path() / "partial.bin"), part);
   ASSERT_FALSE(outcome.events.empty());
   EXPECT_EQ(outcome.events.back(), std::make_pair(std::uint64_t{part.size()}, std::uint64_t{1000000}));
 }
@@ -178,7 +160,7 @@ TEST_F(Download, ErrorStatusBodyIsSavedLikeAnyOther) {
   server.serve("/missing", response_head(404, "Content-Length: 9\r\n"), "not found");
   const auto outcome = fetch(server.url("/missing"), dir.path() / "page.html");
   EXPECT_FALSE(outcome.error);
-  EXPECT_EQ(read(dir.path() / "page.html"), "not found");
+  EXPECT_EQ(read_file(dir.path() / "page.html"), "not found");
 }
 
 TEST_F(Download, NoContentLengthReportsTotalAsBytesSoFar) {
@@ -186,7 +168,7 @@ TEST_F(Download, NoContentLengthReportsTotalAsBytesSoFar) {
   server.serve("/stream", response_head(200, ""), body);  // ends when the connection closes
   const auto outcome = fetch(server.url("/stream"), dir.path() / "stream.bin");
   ASSERT_FALSE(outcome.error);
-  EXPECT_EQ(read(dir.path() / "stream.bin"), body);
+  EXPECT_EQ(read_file(dir.path() / "stream.bin"), body);
   for (const auto& [progress, total] : outcome.events) EXPECT_EQ(progress, total);
   EXPECT_EQ(outcome.events.back().first, body.size());
 }
@@ -195,7 +177,7 @@ TEST_F(Download, ChunkedBodyWithoutLength) {
   server.serve("/chunked", response_head(200, "Transfer-Encoding: chunked\r\n"), "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
   const auto outcome = fetch(server.url("/chunked"), dir.path() / "chunked.txt");
   ASSERT_FALSE(outcome.error);
-  EXPECT_EQ(read(dir.path() / "chunked.txt"), "hello world");
+  EXPECT_EQ(read_file(dir.path() / "chunked.txt"), "hello world");
   EXPECT_EQ(outcome.events.back(), std::make_pair(std::uint64_t{11}, std::uint64_t{11}));
 }
 
@@ -204,7 +186,7 @@ TEST_F(Download, RedirectIsFollowedAndOnlyTheFinalBodyIsSaved) {
   server.serve("/new", response_head(200, "Content-Length: 3\r\n"), "new");
   const auto outcome = fetch(server.url("/old"), dir.path() / "r.txt");
   ASSERT_FALSE(outcome.error);
-  EXPECT_EQ(read(dir.path() / "r.txt"), "new");
+  EXPECT_EQ(read_file(dir.path() / "r.txt"), "new");
   EXPECT_EQ(outcome.events, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 3}}));
 }
 
@@ -217,7 +199,7 @@ TEST_F(Download, DownloadsFolderNeverFollowsASymlinkOut) {
       server.url("/f"), [&] { return open_destination_in(dir.path() / "Downloads", "link.txt"); },
       [](std::uint64_t, std::uint64_t) {}, {});
   EXPECT_EQ(error, "Failed to read file: Too many levels of symbolic links");
-  EXPECT_EQ(read(dir.path() / "outside.txt"), "keep me");
+  EXPECT_EQ(read_file(dir.path() / "outside.txt"), "keep me");
 }
 
 TEST_F(Download, SeveralAtOnceThroughTheCommandTableKeepEachOrder) {
@@ -241,7 +223,7 @@ TEST_F(Download, SeveralAtOnceThroughTheCommandTableKeepEachOrder) {
   }
   for (const auto& reply : recorder.replies()) EXPECT_EQ(reply, nlohmann::json({{"ok", true}, {"value", nullptr}}));
   for (int i = 0; i < 4; ++i) {
-    const std::string content = read(dir.path() / "Downloads" / ("file" + std::to_string(i) + ".bin"));
+    const std::string content = read_file(dir.path() / "Downloads" / ("file" + std::to_string(i) + ".bin"));
     EXPECT_EQ(content, bodies[content.size()]);
   }
   // Events carry no identifier; the totals differ, so each download's sequence can be followed.

@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "assets/asset_handler.hpp"
 #include "assets/embedded_table.hpp"
+#include "tests/support/files.hpp"
 
 namespace talvo {
 const EmbeddedAssetTable& fixture_assets();
 
 namespace {
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::read_file;
 
 const std::filesystem::path kFixture = std::filesystem::path(TALVO_SOURCE_DIR) / "tests/fixture-bundle";
 
@@ -37,7 +32,7 @@ TEST(EmbeddedTable, HoldsEveryFileOfTheBundleByKey) {
   for (const auto& key : expected) {
     const auto bytes = lookup_asset(table, key);
     ASSERT_TRUE(bytes) << key;
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), read(kFixture / key.substr(1))) << key;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), read_file(kFixture / key.substr(1))) << key;
   }
 }
 
@@ -52,7 +47,7 @@ TEST(EmbeddedTable, PercentEncodedRequestFindsTheDecodedKey) {
   std::ostringstream warnings;
   auto answer = answer_asset_request(fixture_assets(), "/docs/read%20me%20%C3%BC.txt", "talvo://localhost", warnings);
   const auto& response = std::get<AssetResponse>(answer);
-  EXPECT_EQ(std::string(response.body.begin(), response.body.end()), read(kFixture / "docs/read me \xC3\xBC.txt"));
+  EXPECT_EQ(std::string(response.body.begin(), response.body.end()), read_file(kFixture / "docs/read me \xC3\xBC.txt"));
   EXPECT_EQ(response.media_type, "text/plain");
   EXPECT_EQ(warnings.str(), "");
 }
