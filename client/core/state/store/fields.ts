@@ -14,6 +14,12 @@ export function settersFor<T extends object>(fields: T, set: SetState<T>): Sette
   return setters as Setters<T>;
 }
 
+/** The record without the entry under `key` (a new object; the record itself is left alone). */
+export function withoutKey<V>(record: Record<string, V>, key: string): Record<string, V> {
+  const { [key]: _removed, ...rest } = record;
+  return rest;
+}
+
 /** A slice's fields: their defaults and whether each is written to `app-state`. */
 export interface SliceFields<T extends object> {
   defaults: () => T;

@@ -1,4 +1,4 @@
-import { settersFor, type Setters, type SliceFields } from './fields';
+import { settersFor, withoutKey, type Setters, type SliceFields } from './fields';
 
 export interface UploadProgress {
   percent: number;
@@ -64,10 +64,7 @@ export function createFilesSlice(
     ...fields,
     ...settersFor(fields, set),
     setUploadProgress: (uploadId, progress) => set({ uploadsProgress: { ...get().uploadsProgress, [uploadId]: progress } }),
-    removeUploadProgress: (uploadId) => {
-      const { [uploadId]: _removed, ...rest } = get().uploadsProgress;
-      set({ uploadsProgress: rest });
-    },
+    removeUploadProgress: (uploadId) => set({ uploadsProgress: withoutKey(get().uploadsProgress, uploadId) }),
     clearUploadsProgress: () => set({ uploadsProgress: {} }),
     incrementFilesSynced: (group) => {
       const counts = get().filesSynced;

@@ -1,5 +1,5 @@
 import type { SelectedFileRecord } from './filesSlice';
-import { settersFor, type Setters, type SliceFields } from './fields';
+import { settersFor, withoutKey, type Setters, type SliceFields } from './fields';
 
 export const MAX_SELECTED_VAULT_FILES = 40;
 
@@ -64,11 +64,6 @@ export interface VaultSlice extends VaultFields, Setters<VaultFields> {
   removeVaultCategoryView(categoryId: string): void;
 }
 
-function without<V>(map: Record<string, V>, key: string): Record<string, V> {
-  const { [key]: _removed, ...rest } = map;
-  return rest;
-}
-
 export function createVaultSlice(set: (partial: Partial<VaultFields>) => void, get: () => VaultFields): VaultSlice {
   const fields = vaultFields.defaults();
   return {
@@ -87,9 +82,9 @@ export function createVaultSlice(set: (partial: Partial<VaultFields>) => void, g
     deselectAllVaultFiles: () => set({ selectedVaultFiles: [] }),
     setVaultCategoryFilter: (categoryId, filter) =>
       set({ vaultCategoryFilters: { ...get().vaultCategoryFilters, [categoryId]: filter } }),
-    removeVaultCategoryFilter: (categoryId) => set({ vaultCategoryFilters: without(get().vaultCategoryFilters, categoryId) }),
+    removeVaultCategoryFilter: (categoryId) => set({ vaultCategoryFilters: withoutKey(get().vaultCategoryFilters, categoryId) }),
     setVaultCategoryView: (categoryId, view) =>
       set({ vaultCategoryViewMap: { ...get().vaultCategoryViewMap, [categoryId]: view } }),
-    removeVaultCategoryView: (categoryId) => set({ vaultCategoryViewMap: without(get().vaultCategoryViewMap, categoryId) }),
+    removeVaultCategoryView: (categoryId) => set({ vaultCategoryViewMap: withoutKey(get().vaultCategoryViewMap, categoryId) }),
   };
 }

@@ -1,4 +1,4 @@
-import { settersFor, type Setters, type SliceFields } from './fields';
+import { settersFor, withoutKey, type Setters, type SliceFields } from './fields';
 
 export interface TypingMember {
   user_id: string;
@@ -76,9 +76,6 @@ export function createWorkspaceSlice(
       });
     },
     setWorkspaceDraft: (workspaceId) => set({ workspaceDrafts: { ...get().workspaceDrafts, [workspaceId]: true } }),
-    removeWorkspaceDraft: (workspaceId) => {
-      const { [workspaceId]: _removed, ...rest } = get().workspaceDrafts;
-      set({ workspaceDrafts: rest });
-    },
+    removeWorkspaceDraft: (workspaceId) => set({ workspaceDrafts: withoutKey(get().workspaceDrafts, workspaceId) }),
   };
 }
