@@ -1,18 +1,13 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
-import { createAccount } from '../support/api';
-import { acceptTerms, appUrl, localStorageOf, signInThroughScreens } from '../support/flows';
-import { freshNumber } from '../support/numbers';
+import { localStorageOf, signInNewAccount } from '../support/flows';
 import { codesSent } from '../support/outbox';
 
 const photo = path.join(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/photo.png');
 
 async function onProfile(page: Page, first: string, last: string) {
-  const mobile = freshNumber();
-  await createAccount(mobile.e164, first, last);
-  await signInThroughScreens(page, mobile);
-  await acceptTerms(page);
+  const mobile = await signInNewAccount(page, first, last);
   await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Profile' }).click();
   await expect(page.getByTestId('profile-full-name')).toHaveText(`${first} ${last}`);
   return mobile;

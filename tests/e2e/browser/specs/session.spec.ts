@@ -1,22 +1,12 @@
-import { expect, test, type Page } from '@playwright/test';
-import { createAccount } from '../support/api';
-import { acceptTerms, appUrl, localStorageOf, signInThroughScreens } from '../support/flows';
-import { freshNumber } from '../support/numbers';
-
-async function signedIn(page: Page, first: string, last: string) {
-  const mobile = freshNumber();
-  await createAccount(mobile.e164, first, last);
-  await signInThroughScreens(page, mobile);
-  await acceptTerms(page);
-  return mobile;
-}
+import { expect, test } from '@playwright/test';
+import { appUrl, localStorageOf, signInNewAccount } from '../support/flows';
 
 function appState(storage: Record<string, string>): { state: Record<string, unknown>; version: number } | undefined {
   return storage['app-state'] ? (JSON.parse(storage['app-state']) as { state: Record<string, unknown>; version: number }) : undefined;
 }
 
 test('sign-out clears the token set, the terms flag and every other key', async ({ page }) => {
-  await signedIn(page, 'Edsger', 'Dijkstra');
+  await signInNewAccount(page, 'Edsger', 'Dijkstra');
   const before = await localStorageOf(page);
   for (const key of ['access_token', 'expires_in', 'refresh_token', 'issued_at']) expect(before[key]).toBeTruthy();
   expect(before.tos_valid).toBe('true');
@@ -47,7 +37,7 @@ test('sign-out clears the token set, the terms flag and every other key', async 
 });
 
 test('a reload keeps the persisted fields and drops the others', async ({ page }) => {
-  await signedIn(page, 'Barbara', 'Liskov');
+  await signInNewAccount(page, 'Barbara', 'Liskov');
   const nav = page.getByRole('navigation', { name: 'Main' });
   // The bar starts expanded only inside the desktop shell: whichever way it starts, flip it.
   const startsExpanded = await nav.getByRole('button', { name: 'Collapse navigation' }).isVisible();

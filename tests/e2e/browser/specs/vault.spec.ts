@@ -5,9 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { createAccount } from '../support/api';
-import { acceptTerms, signInThroughScreens } from '../support/flows';
-import { freshNumber } from '../support/numbers';
+import { signInNewAccount } from '../support/flows';
 
 const photo = path.join(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/photo.png');
 const MiB = 1024 * 1024;
@@ -62,10 +60,7 @@ function recordHubEvents(page: Page): { named: (name: string) => unknown[] } {
 }
 
 async function openVault(page: Page): Promise<void> {
-  const mobile = freshNumber();
-  await createAccount(mobile.e164, 'Grace', 'Vault');
-  await signInThroughScreens(page, mobile);
-  await acceptTerms(page);
+  await signInNewAccount(page, 'Grace', 'Vault');
   await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Vault' }).click();
   await expect(page).toHaveURL(/\/vault$/);
 }

@@ -1,6 +1,8 @@
 // Steps through the real screens that several tests share.
 import { expect, type Page } from '@playwright/test';
+import { createAccount } from './api';
 import { ENV, required } from './environment';
+import { freshNumber } from './numbers';
 import { codesSent, nextCode } from './outbox';
 
 export function appUrl(path: string): string {
@@ -25,6 +27,15 @@ export async function acceptTerms(page: Page): Promise<void> {
   await page.getByLabel('I agree with TALVO’s Terms of Use').check();
   await page.getByRole('button', { name: 'Accept' }).click();
   await expect(page).toHaveURL(/\/workspaces$/);
+}
+
+/** A new account on a fresh number, signed in through the screens with the terms accepted. */
+export async function signInNewAccount(page: Page, first: string, last: string): Promise<{ e164: string; national: string }> {
+  const mobile = freshNumber();
+  await createAccount(mobile.e164, first, last);
+  await signInThroughScreens(page, mobile);
+  await acceptTerms(page);
+  return mobile;
 }
 
 export async function localStorageOf(page: Page): Promise<Record<string, string>> {
