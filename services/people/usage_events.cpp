@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 
+#include "core/clock.hpp"
 #include "core/http.hpp"
 #include "core/validate.hpp"
 
@@ -12,17 +13,6 @@ namespace {
 constexpr std::size_t kMaxLabel = 256;         // action, device type, version, connectivity
 constexpr std::size_t kMaxDescription = 1024;  // device_os
 constexpr std::size_t kMaxValueText = 10000;   // a leaving comment is the longest value
-
-bool read_digits(std::string_view text, std::size_t at, std::size_t count, int* out) {
-  if (at + count > text.size()) return false;
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  *out = value;
-  return true;
-}
 
 std::optional<std::string> optional_label(const nlohmann::json& body, const char* field, std::size_t limit) {
   std::optional<std::string> text = optional_string(body, field);
@@ -58,53 +48,9 @@ constexpr std::string_view kEventColumns =
 }  // namespace
 
 std::optional<std::int64_t> parse_iso8601_millis(std::string_view text) {
-  // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM|+HHMM|-HHMM)
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!read_digits(text, 0, 4, &year) || text.size() < 19 || text[4] != '-' || !read_digits(text, 5, 2, &month) ||
-      text[7] != '-' || !read_digits(text, 8, 2, &day) || (text[10] != 'T' && text[10] != 't') ||
-      !read_digits(text, 11, 2, &hour) || text[13] != ':' || !read_digits(text, 14, 2, &minute) || text[16] != ':' ||
-      !read_digits(text, 17, 2, &second)) {
-    return std::nullopt;
-  }
-  std::size_t at = 19;
-  int millis = 0;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    const std::size_t first = at;
-    int scale = 100;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      millis += (text[at] - '0') * scale;
-      scale /= 10;
-      ++at;
-    }
-    if (at == first || at - first > 9) return std::nullopt;
-  }
-  if (at >= text.size()) return std::nullopt;
-  int offset_minutes = 0;
-  if (text[at] == 'Z' || text[at] == 'z') {
-    ++at;
-  } else if (text[at] == '+' || text[at] == '-') {
-    const int sign = text[at] == '-' ? -1 : 1;
-    int offset_hours = 0, offset_mins = 0;
-    if (!read_digits(text, at + 1, 2, &offset_hours)) return std::nullopt;
-    at += 3;
-    if (at < text.size() && text[at] == ':') ++at;
-    if (!read_digits(text, at, 2, &offset_mins)) return std::nullopt;
-    at += 2;
-    if (offset_hours > 23 || offset_mins > 59) return std::nullopt;
-    offset_minutes = sign * (offset_hours * 60 + offset_mins);
-  } else {
-    return std::nullopt;
-  }
-  if (at != text.size()) return std::nullopt;
-  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
-
-  using namespace std::chrono;
-  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                            std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok()) return std::nullopt;
-  const auto local = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millis);
-  return duration_cast<milliseconds>((local - minutes(offset_minutes)).time_since_epoch()).count();
+  const auto at = parse_iso8601(text, Iso8601Form::WithOffset);
+  if (!at) return std::nullopt;
+  return at->time_since_epoch().count();
 }
 
 UsageEvent parse_usage_event(const nlohmann::json& body) {

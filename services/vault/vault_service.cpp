@@ -13,7 +13,6 @@
 #include "core/validate.hpp"
 #include "vault/processing.hpp"
 #include "vault/thumbnails.hpp"
-#include "vault/timestamps.hpp"
 #include "vault/vault_records.hpp"
 
 namespace talvo {
@@ -379,7 +378,7 @@ class VaultRoutes {
   }
 
   json delta(const std::string& user_id, const std::string& last_pulled_at) {
-    const auto since_time = parse_iso8601(last_pulled_at);
+    const auto since_time = parse_iso8601(last_pulled_at, Iso8601Form::Lenient);
     if (!since_time) throw_invalid_request("`last_pulled_at` must be an ISO 8601 timestamp.");
     const std::string since = iso8601(*since_time - kDeltaOverlap);
     const DeltaFields fields{since};

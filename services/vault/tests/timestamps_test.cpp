@@ -1,6 +1,6 @@
-#include "vault/timestamps.hpp"
-
 #include <gtest/gtest.h>
+
+#include "core/clock.hpp"
 
 namespace talvo::vault {
 namespace {
@@ -16,7 +16,7 @@ class TimestampTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(TimestampTest, ParsesToUtc) {
   const TimeCase& c = GetParam();
-  const auto parsed = parse_iso8601(c.text);
+  const auto parsed = parse_iso8601(c.text, Iso8601Form::Lenient);
   if (!c.utc) {
     EXPECT_FALSE(parsed) << c.text;
   } else {

@@ -4,8 +4,8 @@
 
 #include "harness.hpp"
 #include "content/content_service.hpp"
+#include "core/clock.hpp"
 #include "vault/processing.hpp"
-#include "vault/timestamps.hpp"
 
 namespace talvo::testing {
 namespace {
@@ -283,7 +283,7 @@ TEST_F(VaultServiceTest, DeltaPullCarriesEveryKindOfChangeSinceTheLastPull) {
   for (const json& folder : delta["categories"]) folders[folder["category_id"]] = folder;
   EXPECT_FALSE(folders.count(a));  // only its files changed
   ASSERT_TRUE(folders.count(b));
-  EXPECT_GT(folders[b]["date_created"].get<std::string>(), iso8601(*vault::parse_iso8601(last_pulled_at)));
+  EXPECT_GT(folders[b]["date_created"].get<std::string>(), iso8601(*parse_iso8601(last_pulled_at, Iso8601Form::Lenient)));
   ASSERT_TRUE(folders.count(c));
   EXPECT_EQ(folders[c]["name"], "C2");
   EXPECT_FALSE(folders[c].contains("date_removed"));
