@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/description.hpp"
 #include "assets/embedded_table.hpp"
 #include "assets/media_type.hpp"
 
@@ -41,10 +42,11 @@ int main(int argc, char** argv) {
       (base + "/cache").c_str(), nullptr));
   WebKitWebContext* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "talvo");
-  webkit_web_context_register_uri_scheme(context, "talvo", answer, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                        talvo::app::kAssetScheme);
+  webkit_web_context_register_uri_scheme(context, talvo::app::kAssetScheme, answer, nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1500, 800);
+  gtk_window_set_default_size(GTK_WINDOW(window), talvo::app::kInnerWidth, talvo::app::kInnerHeight);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
                    }),
                    nullptr);
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "talvo://localhost/index.html");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), talvo::app::kStartUrl);
   gtk_main();
   return 0;
 }

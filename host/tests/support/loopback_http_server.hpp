@@ -37,7 +37,7 @@ class LoopbackHttpServer {
 // Writes all of `data`; false when the peer has gone.
 bool send_all(int fd, std::string_view data);
 
-// "HTTP/1.1 200 OK\r\nContent-Length: N\r\n...\r\n\r\n" with the given extra header lines.
+// "HTTP/1.1 <status> Status\r\nConnection: close\r\n", the given header lines, then the blank line.
 std::string response_head(int status, std::string_view extra_headers);
 
 }  // namespace talvo::testing
