@@ -1,7 +1,15 @@
 // The terms of use this release asks the user to accept.
+import { writeTosValid } from '../core/shell/session';
+import { userProfileService } from './api/userProfileService';
 
 /** The version sent when the terms are accepted. */
 export const TERMS_VERSION = 2;
+
+/** Accepts this version for the signed-in user and stores the terms flag the service answers with. */
+export async function acceptTerms(): Promise<void> {
+  const answer = await userProfileService.agreeOnTerms(TERMS_VERSION);
+  writeTosValid((answer as { tos_valid?: unknown } | null)?.tos_valid);
+}
 
 export interface TermsSection {
   heading: string;

@@ -52,6 +52,11 @@ export class AuthService implements TokenAuthority {
     return accessToken;
   }
 
+  /** Stores the token answer of the SMS grant, a sign-up or a refresh as the token set. */
+  storeTokenResponse({ access_token, expires_in, refresh_token }: TokenResponse): string {
+    return this.initializeTokenInformation(access_token, expires_in, refresh_token);
+  }
+
   createAccount(account: NewAccount): Promise<HttpResponse<SignUpResponse>> {
     const body = {
       first_name: account.firstName.trim(),
@@ -97,8 +102,7 @@ export class AuthService implements TokenAuthority {
     if (response.status !== 200 || !isTokenResponse(response.data)) {
       throw Object.assign(new Error('The token refresh was refused'), { response });
     }
-    const { access_token, expires_in, refresh_token } = response.data;
-    return this.initializeTokenInformation(access_token, expires_in, refresh_token);
+    return this.storeTokenResponse(response.data);
   }
 
   async getLatestAppVersions(): Promise<LatestAppVersions> {

@@ -1,4 +1,4 @@
-import { Box, Button, Stack, Text, Title } from '@mantine/core';
+import { Box, Button, Stack, Text, TextInput, Title } from '@mantine/core';
 import type { ReactNode } from 'react';
 import { formatInternational } from '../phoneNumber/phoneNumbers';
 import { TEXTS } from '../identityTexts';
@@ -40,5 +40,31 @@ export function CodeSentHeader({ mobileNumber }: { mobileNumber: string }) {
       <Text size="sm">{TEXTS.codeSentTo}</Text>
       <Text size="sm" fw={600} data-testid="code-sent-to">{formatInternational(mobileNumber)}</Text>
     </Stack>
+  );
+}
+
+/** The field the texted code is typed into; Enter verifies. Spaces around the code are dropped. */
+export function VerificationCodeInput({ value, onChange, onEnter, error, maxLength }: {
+  value: string;
+  onChange: (code: string) => void;
+  onEnter: () => void;
+  error?: string | null;
+  maxLength?: number;
+}) {
+  return (
+    <TextInput
+      placeholder="Verification Code"
+      aria-label="Verification Code"
+      autoComplete="one-time-code"
+      inputMode="numeric"
+      maxLength={maxLength}
+      value={value}
+      onChange={(event) => onChange(event.currentTarget.value.trim())}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') onEnter();
+      }}
+      error={error}
+      autoFocus
+    />
   );
 }

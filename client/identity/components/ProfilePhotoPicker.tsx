@@ -1,6 +1,5 @@
 import 'react-image-crop/dist/ReactCrop.css';
 import { ActionIcon, Box, Button, Group, Stack, Text } from '@mantine/core';
-import { notifications } from '@mantine/notifications';
 import { useRef, useState, type ReactNode } from 'react';
 import ReactCrop, { type PixelCrop } from 'react-image-crop';
 import { pickFiles } from '../../core/host/host';
@@ -8,6 +7,7 @@ import { exceedsProfilePhotoLimit, profilePhotoLimitMiB, settings } from '../../
 import { useOnline } from '../hooks/useOnline';
 import { TEXTS } from '../identityTexts';
 import { calculateDefaultCrop, cropProfilePhoto, PROFILE_PHOTO_TYPE } from '../profile/photoCrop';
+import { showErrorToast } from './identityToasts';
 
 export interface ProfilePhotoPickerProps {
   /** The avatar the upload button sits on. */
@@ -65,7 +65,7 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
     }
     if (!picked) return;
     if (exceedsProfilePhotoLimit(picked.size, settings.PROFILE_PHOTO_SIZE_LIMIT)) {
-      notifications.show({ message: TEXTS.photoTooLarge(profilePhotoLimitMiB(settings.PROFILE_PHOTO_SIZE_LIMIT)), color: 'red', autoClose: 3000 });
+      showErrorToast(TEXTS.photoTooLarge(profilePhotoLimitMiB(settings.PROFILE_PHOTO_SIZE_LIMIT)));
       return;
     }
     try {

@@ -1,17 +1,18 @@
-import { Anchor, Box, Button, Stack, Text, TextInput, Title } from '@mantine/core';
+import { Anchor, Box, Button, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router-dom';
 import { isTokenResponse } from '../../core/http/tokenRefresh';
 import { useShell } from '../../core/shell/useShell';
 import { trackException } from '../../notifications/telemetry/telemetry';
 import { authService } from '../api/authService';
+import { useSendCode } from '../hooks/useSendCode';
 import { TEXTS } from '../identityTexts';
 import { isPossibleNumber } from '../phoneNumber/phoneNumbers';
 import { codeGrantFailure, signInSendCodeFailure } from '../signIn/authFailures';
 import { mailAccountFromSearch, signInMailAccount } from '../signIn/mailAccountSignIn';
 import { isSixDigitCode } from '../signIn/verificationCode';
 import { BrandPanel } from './BrandVisuals';
-import { BackButton, CodeDeliveryNotes, CodeSentHeader, StepColumn } from './IdentityLayout';
+import { BackButton, CodeDeliveryNotes, CodeSentHeader, StepColumn, VerificationCodeInput } from './IdentityLayout';
 import { showAccountLockedToast } from './identityToasts';
 import { PhoneNumberField } from './PhoneNumberField';
 
@@ -25,23 +26,11 @@ function NumberStep({ mobileNumber, onNumberChange, onCodeSent, wide, error, set
   error: string | null;
   setError: (error: string) => void;
 }) {
-  const [sending, setSending] = useState(false);
-  const canSend = isPossibleNumber(mobileNumber) && !sending;
-
-  const sendCode = async () => {
-    if (!canSend) return;
-    setSending(true);
-    try {
-      await authService.sendVerificationCodeToMobileNumber(mobileNumber);
-      setSending(false);
-      onCodeSent();
-    } catch (failure) {
-      setSending(false);
-      const kind = signInSendCodeFailure(failure);
-      if (kind === 'code-failed-to-send') setError(TEXTS.failedToSendCode);
-      else if (kind === 'account-locked') showAccountLockedToast();
-    }
-  };
+  const { sending, sendCode } = useSendCode(mobileNumber, isPossibleNumber(mobileNumber), onCodeSent, (failure) => {
+    const kind = signInSendCodeFailure(failure);
+    if (kind === 'code-failed-to-send') setError(TEXTS.failedToSendCode);
+    else if (kind === 'account-locked') showAccountLockedToast();
+  });
 
   return (
     <>
@@ -86,7 +75,7 @@ function CodeStep({ mobileNumber, onBack, onSignedIn }: {
         setVerifying(false);
         return;
       }
-      authService.initializeTokenInformation(data.access_token, data.expires_in, data.refresh_token);
+      authService.storeTokenResponse(data);
     } catch (failure) {
       setVerifying(false);
       const kind = codeGrantFailure(failure);
@@ -117,19 +106,7 @@ function CodeStep({ mobileNumber, onBack, onSignedIn }: {
     <>
       {onBack && <BackButton onClick={onBack} />}
       <CodeSentHeader mobileNumber={mobileNumber} />
-      <TextInput
-        placeholder="Verification Code"
-        aria-label="Verification Code"
-        autoComplete="one-time-code"
-        inputMode="numeric"
-        value={code}
-        onChange={(event) => setCode(event.currentTarget.value.trim())}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') void verify();
-        }}
-        error={error}
-        autoFocus
-      />
+      <VerificationCodeInput value={code} onChange={setCode} onEnter={() => void verify()} error={error} />
       <Button onClick={() => void verify()} disabled={!canVerify} loading={verifying} fullWidth>
         Verify your number
       </Button>

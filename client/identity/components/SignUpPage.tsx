@@ -3,22 +3,21 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { isTokenResponse } from '../../core/http/tokenRefresh';
-import { writeTosValid } from '../../core/shell/session';
 import { useShell } from '../../core/shell/useShell';
 import { signInPath } from '../../core/shell/useLayoutMode';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { authService, type NewAccount } from '../api/authService';
-import { userProfileService } from '../api/userProfileService';
 import { useFinishTermsFlow } from '../hooks/useFinishTermsFlow';
+import { useSendCode } from '../hooks/useSendCode';
 import { useUploadProfilePhoto } from '../hooks/useUploadProfilePhoto';
 import { TEXTS } from '../identityTexts';
-import { TERMS_VERSION } from '../termsOfUse';
+import { acceptTerms } from '../termsOfUse';
 import { isPossibleNumber } from '../phoneNumber/phoneNumbers';
 import { codeGrantFailure, signUpFailure } from '../signIn/authFailures';
 import { isSixDigitCode } from '../signIn/verificationCode';
 import { PrivacyIllustration } from './BrandVisuals';
-import { BackButton, CodeDeliveryNotes, CodeSentHeader, StepColumn } from './IdentityLayout';
+import { BackButton, CodeDeliveryNotes, CodeSentHeader, StepColumn, VerificationCodeInput } from './IdentityLayout';
 import { showAccountLockedToast, showErrorToast } from './identityToasts';
 import { PhoneNumberField } from './PhoneNumberField';
 import { ProfilePhotoPicker } from './ProfilePhotoPicker';
@@ -58,27 +57,13 @@ function DetailsStep({ account, setAccount, photo, setPhoto, onCodeSent }: {
 }) {
   const navigate = useNavigate();
   const [cropping, setCropping] = useState(false);
-  const [sending, setSending] = useState(false);
   const [invalidAccount, setInvalidAccount] = useState(false);
   const set = (field: keyof NewAccount) => (value: string) => setAccount((current) => ({ ...current, [field]: value }));
-  const canSend = Boolean(account.firstName.trim() && account.lastName.trim()) && isPossibleNumber(account.mobileNumber) && !sending;
-
-  const sendCode = async () => {
-    if (!canSend) return;
-    setSending(true);
-    try {
-      await authService.sendVerificationCodeToMobileNumber(account.mobileNumber);
-      setSending(false);
-      onCodeSent();
-    } catch (failure) {
-      setSending(false);
-      const kind = signUpFailure(failure);
-      if (kind === 'authorization') showErrorToast(TEXTS.couldNotCreateAccount);
-      else if (kind === 'account-locked') showAccountLockedToast();
-      else if (kind === 'invalid-account') setInvalidAccount(true);
-      else showErrorToast(TEXTS.unexpectedError);
-    }
-  };
+  const complete = Boolean(account.firstName.trim() && account.lastName.trim()) && isPossibleNumber(account.mobileNumber);
+  const { sending, sendCode } = useSendCode(account.mobileNumber, complete, onCodeSent, (failure) => {
+    if (signUpFailure(failure) === 'invalid-account') setInvalidAccount(true);
+    else showCreationFailure(failure);
+  });
 
   const savePhoto = (file: File) => {
     setPhoto({ file, url: URL.createObjectURL(file) });
@@ -100,7 +85,7 @@ function DetailsStep({ account, setAccount, photo, setPhoto, onCodeSent }: {
           <TextInput label="Company" placeholder="Company" value={account.companyName} onChange={(e) => set('companyName')(e.currentTarget.value)} />
           <TextInput label="Email" placeholder="Email" type="email" value={account.emailAddress} onChange={(e) => set('emailAddress')(e.currentTarget.value)} />
           <PhoneNumberField label="Mobile Number" placeholder="Mobile Number" value={account.mobileNumber} onChange={set('mobileNumber')} onSubmit={() => void sendCode()} />
-          <Button onClick={() => void sendCode()} disabled={!canSend} loading={sending} fullWidth>
+          <Button onClick={() => void sendCode()} disabled={!complete || sending} loading={sending} fullWidth>
             Get Code
           </Button>
           <CodeDeliveryNotes />
@@ -130,7 +115,7 @@ function VerificationStep({ mobileNumber, onVerified }: { mobileNumber: string; 
     try {
       const { data } = await authService.loginWithSMSCode(mobileNumber, code);
       if (!isTokenResponse(data)) throw new Error('The code answer holds no token set');
-      authService.initializeTokenInformation(data.access_token, data.expires_in, data.refresh_token);
+      authService.storeTokenResponse(data);
       onVerified();
     } catch (failure) {
       const kind = codeGrantFailure(failure);
@@ -149,19 +134,7 @@ function VerificationStep({ mobileNumber, onVerified }: { mobileNumber: string; 
   return (
     <>
       <CodeSentHeader mobileNumber={mobileNumber} />
-      <TextInput
-        placeholder="Verification Code"
-        aria-label="Verification Code"
-        autoComplete="one-time-code"
-        inputMode="numeric"
-        maxLength={6}
-        value={code}
-        onChange={(event) => setCode(event.currentTarget.value.trim())}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') void verify();
-        }}
-        autoFocus
-      />
+      <VerificationCodeInput value={code} onChange={setCode} onEnter={() => void verify()} maxLength={6} />
       <Button onClick={() => void verify()} disabled={!canVerify} loading={verifying} fullWidth>
         Verify Your Number
       </Button>
@@ -187,15 +160,12 @@ function CreationStep({ account, photo }: { account: NewAccount; photo: ChosenPh
     try {
       const response = await authService.createAccount(account);
       setCreated(true);
-      if (isTokenResponse(response.data)) {
-        authService.initializeTokenInformation(response.data.access_token, response.data.expires_in, response.data.refresh_token);
-      }
+      if (isTokenResponse(response.data)) authService.storeTokenResponse(response.data);
       queryClient.clear();
       void recordUsageEvent(USAGE_EVENTS.registration.USER_CREATED_FROM_NORMAL_FLOW, null);
       if (response.status !== 200) return;
       if (photo) await uploadPhoto(photo.file);
-      const terms = await userProfileService.agreeOnTerms(TERMS_VERSION);
-      writeTosValid((terms as { tos_valid?: unknown } | null)?.tos_valid);
+      await acceptTerms();
       finish();
     } catch (failure) {
       showCreationFailure(failure);

@@ -1,11 +1,9 @@
 import { Box, Button, Checkbox, ScrollArea, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
-import { writeTosValid } from '../../core/shell/session';
 import { authService } from '../api/authService';
-import { userProfileService } from '../api/userProfileService';
 import { useFinishTermsFlow } from '../hooks/useFinishTermsFlow';
 import { TEXTS } from '../identityTexts';
-import { TERMS_OF_USE, TERMS_OF_USE_TITLE, TERMS_VERSION } from '../termsOfUse';
+import { acceptTerms, TERMS_OF_USE, TERMS_OF_USE_TITLE } from '../termsOfUse';
 
 /** A signed-in user who has not accepted the current terms accepts them here. */
 export default function TermsOfServicePage() {
@@ -16,8 +14,7 @@ export default function TermsOfServicePage() {
   const accept = async () => {
     setAccepting(true);
     try {
-      const answer = await userProfileService.agreeOnTerms(TERMS_VERSION);
-      writeTosValid((answer as { tos_valid?: unknown } | null)?.tos_valid);
+      await acceptTerms();
       finish();
     } catch {
       // Without accepted terms there is nothing this user can open: back to sign-in.
