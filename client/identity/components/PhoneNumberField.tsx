@@ -46,6 +46,28 @@ function Flag({ code }: { code: CountryCode | undefined }) {
   return flag ? <span aria-hidden="true" style={{ fontSize: 18, lineHeight: 1 }}>{flag}</span> : <Globe />;
 }
 
+/** A country's row in either picker: its flag and "Name +code". */
+function CountryRow({ option }: { option: CountryOption }) {
+  return (
+    <Group gap={8} wrap="nowrap">
+      <Flag code={option.code} />
+      <span>{option.label}</span>
+    </Group>
+  );
+}
+
+const PICKER_BUTTON_STYLE = { display: 'flex', alignItems: 'center', gap: 4, borderRight: '1px solid var(--mantine-color-gray-4)', height: '100%' } as const;
+
+/** What the pickers' buttons show: the chosen country's flag and an arrow. */
+function PickerButtonFace({ country }: { country: CountryCode }) {
+  return (
+    <>
+      <Flag code={country} />
+      <span aria-hidden="true" style={{ fontSize: 10 }}>▾</span>
+    </>
+  );
+}
+
 /** The wide layout's list: "United States +1" first, then every country by label; a search shows the matches. */
 function pickerEntries(query: string): { key: string; option: CountryOption }[] {
   if (query.trim()) return filterCountries(allCountries(), query).map((option) => ({ key: option.code, option }));
@@ -79,10 +101,9 @@ function CountryPopover({ country, onChoose, disabled }: { country: CountryCode;
           disabled={disabled}
           onClick={() => combobox.toggleDropdown()}
           px={10}
-          style={{ display: 'flex', alignItems: 'center', gap: 4, borderRight: '1px solid var(--mantine-color-gray-4)', height: '100%' }}
+          style={PICKER_BUTTON_STYLE}
         >
-          <Flag code={country} />
-          <span aria-hidden="true" style={{ fontSize: 10 }}>▾</span>
+          <PickerButtonFace country={country} />
         </UnstyledButton>
       </Combobox.Target>
       <Combobox.Dropdown>
@@ -92,10 +113,7 @@ function CountryPopover({ country, onChoose, disabled }: { country: CountryCode;
             {entries.length === 0 && <Combobox.Empty>Nothing found</Combobox.Empty>}
             {entries.map(({ key, option }) => (
               <Combobox.Option value={key} key={key} active={option.code === country}>
-                <Group gap={8} wrap="nowrap">
-                  <Flag code={option.code} />
-                  <span>{option.label}</span>
-                </Group>
+                <CountryRow option={option} />
               </Combobox.Option>
             ))}
           </ScrollArea.Autosize>
@@ -120,10 +138,9 @@ function CountryScreen({ country, onChoose, disabled }: { country: CountryCode; 
         disabled={disabled}
         onClick={() => setOpened(true)}
         px={10}
-        style={{ display: 'flex', alignItems: 'center', gap: 4, borderRight: '1px solid var(--mantine-color-gray-4)', height: '100%' }}
+        style={PICKER_BUTTON_STYLE}
       >
-        <Flag code={country} />
-        <span aria-hidden="true" style={{ fontSize: 10 }}>▾</span>
+        <PickerButtonFace country={country} />
       </UnstyledButton>
       <Modal opened={opened} onClose={close} fullScreen title="Select Country" transitionProps={{ duration: 0 }}>
         <Stack gap="sm">
@@ -141,10 +158,7 @@ function CountryScreen({ country, onChoose, disabled }: { country: CountryCode; 
                   close();
                 }}
               >
-                <Group gap={8} wrap="nowrap">
-                  <Flag code={option.code} />
-                  <span>{option.label}</span>
-                </Group>
+                <CountryRow option={option} />
               </UnstyledButton>
             ))}
           </Stack>

@@ -28,10 +28,10 @@ export function userEventQuery({ action, userId, deviceType = '', recentOnly = f
   });
 }
 
-export function useUserEvent(lookup: Omit<UserEventLookup, 'userId'>, client?: QueryClient) {
-  const query = useQuery({ queryKey: queryKeys.getMyUserProfile(), enabled: false }, client);
+export function useUserEvent(lookup: Omit<UserEventLookup, 'userId'>) {
+  const query = useQuery({ queryKey: queryKeys.getMyUserProfile(), enabled: false });
   const userId = (query.data as { user_id?: string } | undefined)?.user_id;
-  return useQuery(userEventQuery({ ...lookup, userId: userId === undefined ? undefined : String(userId) }), client);
+  return useQuery(userEventQuery({ ...lookup, userId: userId === undefined ? undefined : String(userId) }));
 }
 
 /** After recording a marker event, its lookup answers at once without a request. */
