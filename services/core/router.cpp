@@ -75,9 +75,9 @@ void Router::add_streamed(std::string method, std::string_view pattern, Access a
       Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler), std::move(body_file)});
 }
 
-const Router::Route* Router::match(std::string_view method, std::string_view path,
-                                   std::map<std::string, std::string>* params, bool* path_known) const {
+Router::Match Router::find(std::string_view method, std::string_view path) const {
   const std::vector<std::string> segments = split_path(path);
+  Match result;
   for (const Route& route : routes_) {
     if (route.segments.size() != segments.size()) continue;
     std::map<std::string, std::string> found;
@@ -92,22 +92,13 @@ const Router::Route* Router::match(std::string_view method, std::string_view pat
       }
     }
     if (!ok) continue;
-    if (path_known) *path_known = true;
+    result.path_known = true;
     if (route.method != method) continue;
-    if (params) *params = std::move(found);
-    return &route;
+    result.route = &route;
+    result.params = std::move(found);
+    return result;
   }
-  return nullptr;
-}
-
-std::size_t Router::body_limit(std::string_view method, std::string_view path) const {
-  const Route* route = match(method, path, nullptr, nullptr);
-  return route ? route->body_limit : kDefaultBodyLimit;
-}
-
-const BodyFileMaker* Router::body_file_maker(std::string_view method, std::string_view path) const {
-  const Route* route = match(method, path, nullptr, nullptr);
-  return route && route->body_file ? &route->body_file : nullptr;
+  return result;
 }
 
 std::optional<Principal> Router::authenticate(const Route& route, const Request& request) const {
@@ -122,28 +113,24 @@ std::optional<Principal> Router::authenticate(const Route& route, const Request&
   return principal;
 }
 
-std::optional<Response> Router::refuse_caller(const Request& request) const {
-  const Route* route = match(request.method, request.path, nullptr, nullptr);
-  if (!route) return std::nullopt;  // dispatch answers 404 or 405
+std::optional<Response> Router::refuse_caller(const Match& match, const Request& request) const {
+  if (!match.route) return std::nullopt;  // dispatch answers 404 or 405
   try {
-    (void)authenticate(*route, request);
+    (void)authenticate(*match.route, request);
   } catch (const ApiError& error) {
     return error.to_response();
   }
   return std::nullopt;
 }
 
-Response Router::dispatch(const Request& request) const {
-  std::map<std::string, std::string> params;
-  bool path_known = false;
-  const Route* route = match(request.method, request.path, &params, &path_known);
-  if (!route) {
-    return path_known ? Response::error(405, "method-not-allowed", "This method is not allowed here.")
-                      : Response::error(404, "not-found", "No such endpoint.");
+Response Router::dispatch(const Request& request, Match match) const {
+  if (!match.route) {
+    return match.path_known ? Response::error(405, "method-not-allowed", "This method is not allowed here.")
+                            : Response::error(404, "not-found", "No such endpoint.");
   }
   try {
-    RequestContext context(request, std::move(params), authenticate(*route, request));
-    return route->handler(context);
+    RequestContext context(request, std::move(match.params), authenticate(*match.route, request));
+    return match.route->handler(context);
   } catch (const ApiError& error) {
     return error.to_response();
   } catch (const nlohmann::json::exception&) {

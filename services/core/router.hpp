@@ -103,23 +103,37 @@ class Router {
   void add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
                     BodyFileMaker body_file, Handler handler);
 
+  // The route of one request, looked up once: the network layer reads the body limit and the
+  // streaming from it as soon as the headers are in, then dispatches the request with it. It
+  // points into the route table, which is complete before the server starts.
+  struct Match {
+    const Route* route = nullptr;  // null: no route has this method and path
+    bool path_known = false;       // a route has this path (with another method when `route` is null)
+    std::map<std::string, std::string> params;
+
+    // The largest body accepted (the network layer answers 413 above it).
+    [[nodiscard]] std::size_t body_limit() const { return route ? route->body_limit : kDefaultBodyLimit; }
+    // Where the body goes when the route streams it; null otherwise.
+    [[nodiscard]] const BodyFileMaker* body_file_maker() const {
+      return route && route->body_file ? &route->body_file : nullptr;
+    }
+  };
+
   void set_verifier(const TokenVerifier* verifier) { verifier_ = verifier; }
 
-  // The largest body accepted for this method and path (the network layer answers 413 above it).
-  [[nodiscard]] std::size_t body_limit(std::string_view method, std::string_view path) const;
-  // Where the body of this method and path goes when the route streams it; null otherwise.
-  [[nodiscard]] const BodyFileMaker* body_file_maker(std::string_view method, std::string_view path) const;
+  [[nodiscard]] Match find(std::string_view method, std::string_view path) const;
   // The answer the request's bearer token alone earns (missing, invalid or of the wrong kind), so
   // that a streamed body can be refused before it is read; nullopt when the caller may go on.
-  [[nodiscard]] std::optional<Response> refuse_caller(const Request& request) const;
+  [[nodiscard]] std::optional<Response> refuse_caller(const Match& match, const Request& request) const;
 
   // Never throws: unknown routes answer 404, a known path with another method 405, failures
   // of handlers their ApiError (or 400 for JSON type errors, 500 for anything else).
-  [[nodiscard]] Response dispatch(const Request& request) const;
+  [[nodiscard]] Response dispatch(const Request& request, Match match) const;
+  [[nodiscard]] Response dispatch(const Request& request) const {
+    return dispatch(request, find(request.method, request.path));
+  }
 
  private:
-  const Route* match(std::string_view method, std::string_view path, std::map<std::string, std::string>* params,
-                     bool* path_known) const;
   // Throws ApiError when the route's access is not met.
   [[nodiscard]] std::optional<Principal> authenticate(const Route& route, const Request& request) const;
 

@@ -204,6 +204,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // The route's own limit is applied once the path is known.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     request_ = Request{};
+    route_ = Router::Match{};
     head_ = false;
     busy_ = false;
     deadline_ = steady::now() + state_->options.idle_timeout;
@@ -239,14 +240,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
     if (beast::websocket::is_upgrade(message)) return upgrade();
 
-    const std::size_t limit = state_->router.body_limit(request_.method, request_.path);
+    route_ = state_->router.find(request_.method, request_.path);
+    const std::size_t limit = route_.body_limit();
     if (parser_->content_length() || parser_->chunked()) {
       if (const auto length = parser_->content_length(); length && *length > limit) return too_large();
       parser_->body_limit(limit);
     }
-    if (const BodyFileMaker* maker = state_->router.body_file_maker(request_.method, request_.path)) {
+    if (const BodyFileMaker* maker = route_.body_file_maker()) {
       // Nobody gets to fill the disk without a valid token: refused before the body is read.
-      if (auto refusal = state_->router.refuse_caller(request_)) {
+      if (auto refusal = state_->router.refuse_caller(route_, request_)) {
         return write(std::move(*refusal), /*keep_alive=*/false, /*cors=*/true);
       }
       if (!stream_body_to_file(*maker, limit)) {
@@ -330,7 +332,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const std::string origin(request_.header("origin"));
     if (request_.method == "OPTIONS") return write(preflight_response(origin), keep_alive, /*cors=*/false);
-    Response answer = state_->router.dispatch(request_);
+    Response answer = state_->router.dispatch(request_, std::move(route_));
     body_file_.reset();
     write(std::move(answer), keep_alive, /*cors=*/true);
   }
@@ -358,9 +360,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void too_large() {
-    const std::size_t limit = state_->router.body_limit(request_.method, request_.path);
     fail(413, "payload-too-large",
-         "The request body exceeds the limit of " + std::to_string(limit) + " bytes for this endpoint.");
+         "The request body exceeds the limit of " + std::to_string(route_.body_limit()) + " bytes for this endpoint.");
   }
 
   // An answer after which the connection cannot be reused (the rest of the request is unread).
@@ -447,6 +448,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::file_body>> file_parser_;
   std::optional<BodyFile> body_file_;
   Request request_;
+  Router::Match route_;
   unsigned version_ = 11;
   steady::time_point deadline_ = steady::time_point::max();
   bool head_ = false;

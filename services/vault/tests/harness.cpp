@@ -164,7 +164,7 @@ Call VaultHarness::request(std::string_view method, std::string_view target, std
   }
   if (!token.empty()) req.headers.emplace_back("authorization", "Bearer " + std::string(token));
   req.body = std::move(body);
-  EXPECT_LE(req.body.size(), router.body_limit(req.method, req.path)) << "body above the route's limit";
+  EXPECT_LE(req.body.size(), router.find(req.method, req.path).body_limit()) << "body above the route's limit";
   const Response response = router.dispatch(req);
   return Call{response.status, response.file ? file_answer_bytes(*response.file) : response.body,
               response.content_type, response.headers};

@@ -172,8 +172,8 @@ TEST_F(ChunkUploadTest, CompleteIsFinalAndRepeatable) {
 }
 
 TEST_F(ChunkUploadTest, TheLargestChunkRequestFitsTheRouteLimit) {
-  EXPECT_EQ(h.router.body_limit("POST", "/vault-files/files/abc/contents/"), kChunkBodyLimit);
-  EXPECT_LT(h.router.body_limit("PUT", "/vault-files/files/abc/complete"), kChunkBodyLimit);
+  EXPECT_EQ(h.router.find("POST", "/vault-files/files/abc/contents/").body_limit(), kChunkBodyLimit);
+  EXPECT_LT(h.router.find("PUT", "/vault-files/files/abc/complete").body_limit(), kChunkBodyLimit);
   const std::string body = chunk_form("----WebKitFormBoundary0123456789abcdef",
                                       {{"resumableChunkNumber", "1"}, {"resumableChunkSize", "1048576"},
                                        {"resumableCurrentChunkSize", "2097151"}, {"resumableTotalSize", "2097151"},
