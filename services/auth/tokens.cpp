@@ -9,10 +9,12 @@ namespace {
 void forget_expired(Store& store, std::int64_t now) {
   store.prepare("DELETE FROM auth_access_tokens WHERE expires_at <= ?1").bind(1, now).run();
   store.prepare("DELETE FROM auth_refresh_tokens WHERE expires_at <= ?1").bind(1, now).run();
-  store.exec(
-      "DELETE FROM auth_families WHERE NOT EXISTS (SELECT 1 FROM auth_refresh_tokens r WHERE r.family_id = "
-      "auth_families.family_id) AND NOT EXISTS (SELECT 1 FROM auth_access_tokens a WHERE a.family_id = "
-      "auth_families.family_id)");
+  store
+      .prepare(
+          "DELETE FROM auth_families WHERE NOT EXISTS (SELECT 1 FROM auth_refresh_tokens r WHERE r.family_id = "
+          "auth_families.family_id) AND NOT EXISTS (SELECT 1 FROM auth_access_tokens a WHERE a.family_id = "
+          "auth_families.family_id)")
+      .run();
 }
 
 TokenSet issue_pair(Store& store, const Clock& clock, std::string_view family_id) {

@@ -97,8 +97,9 @@ void Store::migrate(std::string_view module, const std::vector<std::string_view>
   }
 }
 
-void Store::begin() { exec("BEGIN IMMEDIATE"); }
-void Store::commit() { exec("COMMIT"); }
+// Through the statement cache: every write request opens a transaction, so these are compiled once.
+void Store::begin() { prepare("BEGIN IMMEDIATE").run(); }
+void Store::commit() { prepare("COMMIT").run(); }
 void Store::rollback() noexcept {
   if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
