@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "content/content_urls.hpp"
 #include "realtime/hub_protocol.hpp"
 
 namespace talvo::testing {
@@ -19,21 +20,6 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using steady = std::chrono::steady_clock;
-
-std::string url_encode(std::string_view text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -157,7 +143,7 @@ bool HubClient::closed() const { return impl_->closed; }
 
 std::unique_ptr<HubClient> connect_hub(std::uint16_t port, std::string_view token) {
   auto client = std::make_unique<HubClient>();
-  const int status = client->connect(port, "/realtime/hub?access_token=" + url_encode(token));
+  const int status = client->connect(port, "/realtime/hub?access_token=" + percent_encode(token));
   EXPECT_EQ(status, 101) << client->refusal_body();
   EXPECT_TRUE(status == 101 && client->handshake()) << "the hub did not answer the handshake";
   return client;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,34 +42,30 @@ class RawConnection {
   bool read_until(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (received_.find(text) == std::string::npos) {
-      if (!read_some(deadline)) return false;
+      if (read_some(deadline) != Read::Data) return false;
     }
     return true;
   }
 
   // The status line and headers of the next answer, consumed (for HEAD and interim answers).
   std::string read_head(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (received_.find("\r\n\r\n") == std::string::npos) {
-      if (!read_some(deadline)) return take(received_.size());
-    }
-    return take(received_.find("\r\n\r\n") + 4);
+    const auto head_end = await_head(std::chrono::steady_clock::now() + timeout);
+    return take(head_end ? *head_end : received_.size());
   }
 
   // One whole answer with a Content-Length (or none: then up to the blank line), consumed.
   std::string read_response(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (received_.find("\r\n\r\n") == std::string::npos) {
-      if (!read_some(deadline)) return take(received_.size());
-    }
-    const std::size_t head_end = received_.find("\r\n\r\n") + 4;
+    const auto found = await_head(deadline);
+    if (!found) return take(received_.size());
+    const std::size_t head_end = *found;
     std::size_t length = 0;
     const std::string head = lower(received_.substr(0, head_end));
     if (const std::size_t at = head.find("\r\ncontent-length:"); at != std::string::npos) {
       length = std::stoul(head.substr(at + 17));
     }
     while (received_.size() < head_end + length) {
-      if (!read_some(deadline)) break;
+      if (read_some(deadline) != Read::Data) break;
     }
     return take(std::min(received_.size(), head_end + length));
   }
@@ -77,7 +74,7 @@ class RawConnection {
   std::string read_exactly(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (received_.size() < count) {
-      if (!read_some(deadline)) break;
+      if (read_some(deadline) != Read::Data) break;
     }
     return take(std::min(count, received_.size()));
   }
@@ -86,7 +83,7 @@ class RawConnection {
   bool skip(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (count > 0) {
-      if (received_.empty() && !read_some(deadline)) return false;
+      if (received_.empty() && read_some(deadline) != Read::Data) return false;
       const std::size_t dropped = std::min(count, received_.size());
       received_.erase(0, dropped);
       count -= dropped;
@@ -97,34 +94,37 @@ class RawConnection {
   // True when the peer closes the connection within `timeout`.
   bool closed_by_peer(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd waiting{fd_, POLLIN, 0};
-      if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return false;
-      char chunk[4096];
-      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (got <= 0) return true;
-      received_.append(chunk, static_cast<std::size_t>(got));
-    }
+    Read read = Read::Data;
+    while (read == Read::Data) read = read_some(deadline);
+    return read == Read::Closed;
   }
 
  private:
+  enum class Read { Data, Closed, TimedOut };
+
   static std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
   }
 
-  bool read_some(std::chrono::steady_clock::time_point deadline) {
+  Read read_some(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Read::TimedOut;
     pollfd waiting{fd_, POLLIN, 0};
-    if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return Read::TimedOut;
     char chunk[65536];
     const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (got <= 0) return false;
+    if (got <= 0) return Read::Closed;
     received_.append(chunk, static_cast<std::size_t>(got));
-    return true;
+    return Read::Data;
+  }
+
+  // The end of the next answer's head (past its blank line); nullopt when it did not arrive.
+  std::optional<std::size_t> await_head(std::chrono::steady_clock::time_point deadline) {
+    while (received_.find("\r\n\r\n") == std::string::npos) {
+      if (read_some(deadline) != Read::Data) return std::nullopt;
+    }
+    return received_.find("\r\n\r\n") + 4;
   }
 
   std::string take(std::size_t count) {
