@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/random.hpp"
+#include "core/unique_fd.hpp"
 
 namespace talvo {
 namespace {
@@ -19,21 +20,6 @@ namespace fs = std::filesystem;
 [[noreturn]] void fail(std::string_view what, const fs::path& path) {
   throw std::system_error(errno, std::generic_category(), std::string(what) + " " + path.string());
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 void write_all(int fd, std::string_view bytes, std::uint64_t offset, const fs::path& path) {
   while (!bytes.empty()) {
@@ -48,7 +34,7 @@ void write_all(int fd, std::string_view bytes, std::uint64_t offset, const fs::p
 }
 
 std::optional<std::string> read_range(const fs::path& path, std::uint64_t offset, std::size_t length) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.ok()) {
     if (errno == ENOENT) return std::nullopt;
     fail("cannot open", path);
@@ -69,13 +55,13 @@ std::optional<std::string> read_range(const fs::path& path, std::uint64_t offset
 }
 
 void sync_directory(const fs::path& dir) {
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.ok()) ::fsync(fd.get());
 }
 
 void flush_and_rename(const fs::path& from, const fs::path& to) {
   {
-    Fd fd(::open(from.c_str(), O_WRONLY | O_CLOEXEC));
+    UniqueFd fd(::open(from.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd.ok()) fail("cannot open", from);
     if (::fdatasync(fd.get()) != 0) fail("cannot flush", from);
   }
@@ -131,7 +117,7 @@ fs::path ContentStore::staging_path(std::string_view name) const {
 
 void ContentStore::write_staging(std::string_view name, std::uint64_t offset, std::string_view bytes) const {
   const fs::path path = staging_path(name);
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   if (!fd.ok()) fail("cannot open", path);
   write_all(fd.get(), bytes, offset, path);
 }
@@ -153,7 +139,7 @@ void ContentStore::write_file(ContentArea area, std::string_view name, std::stri
   const fs::path target = path_of(area, name);
   const fs::path temporary = staging_path(new_content_key());
   {
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.ok()) fail("cannot create", temporary);
     write_all(fd.get(), bytes, 0, temporary);
   }

@@ -21,6 +21,7 @@
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "core/unique_fd.hpp"
 #include "net/asio_detail.hpp"
 #include "net/cors.hpp"
 #include "net/request_target.hpp"
@@ -69,33 +70,12 @@ std::string lower(std::string_view text) {
 // Asio opens sockets without close-on-exec; a child process must not inherit the listener.
 void keep_from_children(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
 // The body of a file answer: read a slice at a time as the socket takes it, never whole.
 struct FilePartBody {
   static constexpr std::size_t kSlice = 64 * 1024;
 
   struct value_type {
-    Fd fd;
+    UniqueFd fd;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
   };
@@ -140,7 +120,7 @@ struct FilePartBody {
 
 // The file part a Response names, opened; nullopt when it is gone or shorter than the part.
 std::optional<FilePartBody::value_type> open_file_part(const FileBody& part) {
-  Fd fd(::open(part.path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(part.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -278,7 +258,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 << '\n';
       return false;
     }
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       std::cerr << "cannot create " << path.string() << ": " << std::strerror(errno) << '\n';
       return false;
