@@ -45,5 +45,8 @@ export default defineConfig({
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'e2e/**'],
     restoreMocks: true,
+    setupFiles: ['test/setup.ts'],
+    // Generous for a loaded machine: a test asserts behaviour, never speed.
+    testTimeout: 20000,
   },
 });
