@@ -41,7 +41,7 @@ describe('photo display addresses', () => {
     cache.release('42');
     expect(live.size).toBe(1);
     cache.release('unknown');
-    cache.releaseAll();
+    cache.release('me');
     expect(live.size).toBe(0);
   });
 });

@@ -31,8 +31,4 @@ export class PhotoUrlCache {
     this.urls.revoke(entry.url);
     this.entries.delete(key);
   }
-
-  releaseAll(): void {
-    for (const key of [...this.entries.keys()]) this.release(key);
-  }
 }
