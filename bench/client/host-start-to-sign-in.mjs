@@ -16,6 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { startXvfb } from '../../tests/e2e/host/harness.mjs';
 import { repo, startWorld } from '../../tests/e2e/host-app/world.mjs';
+import { stopChild } from '../../tests/e2e/support/processes.mjs';
 
 const ROUNDS = 7;
 const READY_PATH = '/__bench/sign-in-ready';
@@ -52,13 +53,6 @@ const serve = {
   },
 };
 
-function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  const exited = once(child, 'exit');
-  child.kill('SIGTERM');
-  return exited;
-}
-
 async function talvoToSignIn(appUrl, dataDir) {
   const ready = new Promise((resolve) => (signalReady = resolve));
   const started = performance.now();
@@ -71,7 +65,7 @@ async function talvoToSignIn(appUrl, dataDir) {
     return (await Promise.race([ready, exited, timeout])) - started;
   } finally {
     exited.catch(() => {});
-    await stop(child);
+    await stopChild(child);
   }
 }
 
@@ -111,6 +105,6 @@ try {
   console.log(`ratio talvo sign-in / bare load     ${(talvoMs / bareMs).toFixed(3)}`);
 } finally {
   await world?.stop();
-  if (xvfb) await stop(xvfb);
+  if (xvfb) await stopChild(xvfb);
   rmSync(scratch, { recursive: true, force: true });
 }
