@@ -115,16 +115,21 @@ test('folders and files from creation to deletion', async ({ page }) => {
   await createFolder(page, 'Taxes');
   await page.getByText('List', { exact: true }).click();
 
-  // Three files, one of 5.5 MiB (five chunks). Slow chunk answers make the progress observable.
+  // Three files, one of 5.5 MiB (five chunks). Its last chunk is held until the test has seen the
+  // upload in progress, so the check does not race the transfer.
   const big = patterned('statements.bin', 5.5 * MiB);
   const pdf = fixture('return.pdf', twoPagePdf());
+  let releaseLastChunk = () => {};
+  const lastChunkHeld = new Promise<void>((resolve) => (releaseLastChunk = resolve));
   await page.route('**/vault-files/files/*/contents/**', async (route) => {
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    const query = new URL(route.request().url()).searchParams;
+    if (query.get('resumableTotalChunks') === '5' && query.get('resumableChunkNumber') === '5') await lastChunkHeld;
     await route.continue();
   });
   await upload(page, [big, pdf, photo]);
   await expect(row(page, 'statements.bin').getByText('Uploading...')).toBeVisible();
   await expect(row(page, 'statements.bin').getByRole('progressbar')).toBeVisible();
+  releaseLastChunk();
   await expect.poll(() => hub.named('new-vault-file-available').length, { timeout: 30_000 }).toBe(3);
   await page.unroute('**/vault-files/files/*/contents/**');
   for (const name of ['statements.bin', 'return.pdf', 'photo.png']) {
