@@ -1,33 +1,121 @@
 #pragma once
-// Signing in and negotiating a hub connection the way the interface layer does, against a
-// TestServer or a ServiceProcess.
+// Signing up, signing in and negotiating a hub connection through the real endpoints, the way the
+// interface layer does, against the in-process TestServer or a ServiceProcess child alike.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "testing/http_client.hpp"
+#include "testing/hub_client.hpp"
 #include "testing/test_server.hpp"
 
 namespace talvo::testing {
 
-// The session access token of an existing account, signed in with the code texted to it.
-template <class Services>
-std::string sign_in(Services& services, std::string_view mobile_number) {
-  const std::string number(mobile_number);
-  const HttpResult sent = services.request("GET", "/auth/mobile-verification-code/" + number);
-  EXPECT_EQ(sent.status, 200) << sent.body;
-  const nlohmann::json grant = {{"grant_type", "passwordless-sms"},
-                                {"mobile_number", number},
-                                {"verification_code", services.last_code_for(number)}};
-  const HttpResult answer =
-      services.request("POST", "/auth/oauth/token", grant.dump(), {{"Content-Type", "application/json"}});
-  EXPECT_EQ(answer.status, 200) << answer.body;
-  if (answer.status != 200) return {};
-  return answer.json().value("access_token", std::string());
+inline const Headers kSignupFlow{{"rootsource", "account_creation"}};
+
+inline Headers with_json(Headers headers = {}) {
+  headers.emplace_back("content-type", "application/json");
+  return headers;
 }
+
+inline Headers bearer_header(std::string_view token, Headers headers = {}) {
+  headers.emplace_back("authorization", "Bearer " + std::string(token));
+  return headers;
+}
+
+// A number no other test of this run uses.
+inline std::string fresh_number() {
+  static std::atomic<int> next{0};
+  return "+1202555" + std::to_string(1000 + next++);
+}
+
+inline nlohmann::json sms_grant(std::string_view number, std::string_view code) {
+  return {{"grant_type", "passwordless-sms"}, {"mobile_number", number}, {"verification_code", code}};
+}
+
+struct Session {
+  std::string user_id;
+  std::string access_token;
+  std::string refresh_token;
+};
+
+template <class Server>
+HttpResult post_json(Server& server, std::string_view path, const nlohmann::json& body, Headers headers = {}) {
+  return server.request("POST", path, body.dump(), with_json(std::move(headers)));
+}
+
+// Asks for a code and reads it from the outbox.
+template <class Server>
+std::string request_code(Server& server, std::string_view number, bool signup_flow = false) {
+  const HttpResult sent = server.request("GET", "/auth/mobile-verification-code/" + std::string(number), {},
+                                         signup_flow ? kSignupFlow : Headers{});
+  EXPECT_EQ(sent.status, 200) << sent.body;
+  const std::string code = server.last_code_for(number);
+  EXPECT_EQ(code.size(), 6u);
+  return code;
+}
+
+inline Session session_from(const HttpResult& answer) {
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  const nlohmann::json body = answer.json();
+  if (!body.is_object()) return {};
+  return {body.value("user_id", ""), body.value("access_token", ""), body.value("refresh_token", "")};
+}
+
+// The whole sign-up: code with the sign-up header, SMS grant, account creation.
+template <class Server>
+Session sign_up(Server& server, std::string_view number, std::string_view first_name = "Test",
+                std::string_view last_name = "User") {
+  const std::string code = request_code(server, number, true);
+  const Session grant = session_from(post_json(server, "/auth/oauth/token", sms_grant(number, code), kSignupFlow));
+  const nlohmann::json account = {{"first_name", first_name},
+                                  {"last_name", last_name},
+                                  {"company_name", ""},
+                                  {"mobile_number", number},
+                                  {"email_address", ""}};
+  return session_from(post_json(server, "/auth/signup", account, bearer_header(grant.access_token, kSignupFlow)));
+}
+
+// The session of an existing account, signed in with the code texted to it, with its user id.
+template <class Server>
+Session sign_in(Server& server, std::string_view number) {
+  const std::string code = request_code(server, number);
+  Session session = session_from(post_json(server, "/auth/oauth/token", sms_grant(number, code)));
+  const HttpResult me = server.request("GET", "/mgmt/user-profiles/me", {}, bearer_header(session.access_token));
+  if (me.status == 200) session.user_id = me.json().value("user_id", "");
+  return session;
+}
+
+// Just the access token of sign_in.
+template <class Server>
+std::string session_token(Server& server, std::string_view number) {
+  return sign_in(server, number).access_token;
+}
+
+// A hub connection of the session's user, through negotiate.
+inline std::unique_ptr<HubClient> open_hub(TestServer& server, const Session& session) {
+  const HttpResult negotiated = server.post("/realtime/negotiate", nlohmann::json::object(), session.access_token);
+  EXPECT_EQ(negotiated.status, 200) << negotiated.body;
+  return connect_hub(server.port(), negotiated.json().value("accessToken", ""));
+}
+
+// The argument of the next invocation of `event`, skipping others; nullopt when none comes.
+inline std::optional<nlohmann::json> next_event(HubClient& hub, std::string_view event) {
+  while (auto message = hub.next_message()) {
+    if (message->value("type", 0) == 1 && message->value("target", "") == event) {
+      const auto& arguments = (*message)["arguments"];
+      return arguments.is_array() && arguments.size() == 1 ? arguments[0] : nlohmann::json();
+    }
+  }
+  return std::nullopt;
+}
+
 
 // POST /realtime/negotiate with a session token: `{url, accessToken}`.
 template <class Services>

@@ -2,7 +2,7 @@
 // each gets a clear JSON error and changes nothing.
 #include <gtest/gtest.h>
 
-#include "accounts.hpp"
+#include "testing/accounts.hpp"
 
 namespace talvo::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Nothing of one user can be read or changed with another user's token.
 #include <gtest/gtest.h>
 
-#include "accounts.hpp"
+#include "testing/accounts.hpp"
 #include "seed/demo_photo.hpp"
 
 namespace talvo::testing {

@@ -1,7 +1,7 @@
 // A write answered with 2xx survives SIGKILL of the real executable and a restart.
 #include <gtest/gtest.h>
 
-#include "accounts.hpp"
+#include "testing/accounts.hpp"
 #include "seed/demo_photo.hpp"
 #include "testing/support.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "accounts.hpp"
+#include "testing/accounts.hpp"
 #include "seed/demo_photo.hpp"
 #include "seed/demo_seed.hpp"
 #include "store/store.hpp"

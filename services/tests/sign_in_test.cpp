@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "accounts.hpp"
+#include "testing/accounts.hpp"
 #include "people/users.hpp"
 
 namespace talvo::testing {

@@ -102,7 +102,7 @@ TEST(ServicesBinary, ReportsAPortInUse) {
 
 TEST(AppTransport, ContentLinksAnswerWholeFilesAndRangesFromDisk) {
   TestServer server(talvo::testing::TestServerOptions{.seed_demo = true});
-  const std::string token = talvo::testing::sign_in(server, "+12015550100");
+  const std::string token = talvo::testing::session_token(server, "+12015550100");
   std::string link;
   std::int64_t size = 0;
   for (const auto& folder : server.get("/household/files", token).json()) {
@@ -149,7 +149,7 @@ TEST(BenchSink, StoresOneWholeBodyOfASignedInCaller) {
       EXPECT_EQ(refused.status, 401) << token;
       EXPECT_EQ(refused.json()["code"], "unauthorized");
     }
-    const std::string token = talvo::testing::sign_in(services, "+12015550100");
+    const std::string token = talvo::testing::session_token(services, "+12015550100");
     ASSERT_FALSE(token.empty());
     const auto stored = services.request("POST", "/bench-sink", body, talvo::testing::bearer(token));
     ASSERT_EQ(stored.status, 200) << stored.body;

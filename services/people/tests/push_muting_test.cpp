@@ -13,8 +13,8 @@ constexpr std::string_view kPath = "/mgmt/user-profiles/me/push_notifications";
 
 TEST(PushMuting, ReadsBackTheOwnStateOnly) {
   TestServer server(TestServerOptions{.seed_demo = true});
-  const std::string avery = sign_in(server, "+12015550100");
-  const std::string jordan = sign_in(server, "+12015550101");
+  const std::string avery = session_token(server, "+12015550100");
+  const std::string jordan = session_token(server, "+12015550101");
   ASSERT_FALSE(avery.empty());
   ASSERT_FALSE(jordan.empty());
 

@@ -53,7 +53,7 @@ TEST_F(HubTest, NegotiateNeedsASessionTokenAndAnswersAnOwnHubToken) {
   EXPECT_EQ(server_.post("/realtime/negotiate", {}).status, 401);
   EXPECT_EQ(server_.post("/realtime/negotiate", {}, "not-a-token").status, 401);
 
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   const auto first = testing::negotiate(server_, session);
   EXPECT_EQ(first["url"], server_.base_url() + "/realtime/hub");
   const std::string token = first.value("accessToken", std::string());
@@ -91,7 +91,7 @@ TEST_F(HubTest, NegotiateNeedsASessionTokenAndAnswersAnOwnHubToken) {
 }
 
 TEST_F(HubTest, RefusesUpgradesWithoutAValidHubToken) {
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   for (const std::string& target : {std::string("/realtime/hub"), std::string("/realtime/hub?access_token="),
                                    std::string("/realtime/hub?access_token=wrong"),
                                    "/realtime/hub?access_token=" + session}) {
@@ -104,14 +104,14 @@ TEST_F(HubTest, RefusesUpgradesWithoutAValidHubToken) {
 }
 
 TEST_F(HubTest, AcceptsTheTokenInTheAuthorizationHeaderAsNodeSendsIt) {
-  const std::string token = testing::hub_token(server_, testing::sign_in(server_, kAvery));
+  const std::string token = testing::hub_token(server_, testing::session_token(server_, kAvery));
   HubClient client;
   ASSERT_EQ(client.connect(server_.port(), "/realtime/hub", testing::bearer(token)), 101);
   EXPECT_TRUE(client.handshake());
 }
 
 TEST_F(HubTest, ChecksTheOriginOfUpgrades) {
-  const std::string token = testing::hub_token(server_, testing::sign_in(server_, kAvery));
+  const std::string token = testing::hub_token(server_, testing::session_token(server_, kAvery));
   const std::string target = "/realtime/hub?access_token=" + token;
   HubClient foreign;
   EXPECT_EQ(foreign.connect(server_.port(), target, {{"Origin", "https://evil.example"}}), 403);
@@ -122,7 +122,7 @@ TEST_F(HubTest, ChecksTheOriginOfUpgrades) {
 }
 
 TEST_F(HubTest, RefusesABadHandshakeWithAnErrorAndCloses) {
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   for (const char* handshake : {"{\"protocol\":\"messagepack\",\"version\":1}\x1e", "not json\x1e",
                                 "{\"protocol\":\"json\",\"version\":9}\x1e"}) {
     HubClient client;
@@ -136,8 +136,8 @@ TEST_F(HubTest, RefusesABadHandshakeWithAnErrorAndCloses) {
 }
 
 TEST_F(HubTest, DeliversEventsToEveryConnectionOfTheUsersAndNoOneElse) {
-  const std::string avery = testing::sign_in(server_, kAvery);
-  const std::string jordan = testing::sign_in(server_, kJordan);
+  const std::string avery = testing::session_token(server_, kAvery);
+  const std::string jordan = testing::session_token(server_, kJordan);
   const std::string avery_id = testing::user_id_of(server_, avery);
   const std::string jordan_id = testing::user_id_of(server_, jordan);
   auto avery_desktop = connect(avery);
@@ -167,7 +167,7 @@ TEST_F(HubTest, DeliversEventsToEveryConnectionOfTheUsersAndNoOneElse) {
 }
 
 TEST_F(HubTest, AnEndpointsEventArrivesThroughTheHub) {
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   auto client = connect(session);
   ASSERT_EQ(server_.request("PUT", "/mgmt/user-profiles/me/agreeOnTerms/2", {}, testing::bearer(session)).status, 200);
   auto message = client->next_message();
@@ -178,7 +178,7 @@ TEST_F(HubTest, AnEndpointsEventArrivesThroughTheHub) {
 }
 
 TEST_F(HubTest, SendsNothingBeforeTheHandshake) {
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   const std::string user_id = testing::user_id_of(server_, session);
   HubClient client;
   ASSERT_EQ(client.connect(server_.port(), "/realtime/hub?access_token=" + testing::hub_token(server_, session)), 101);
@@ -191,7 +191,7 @@ TEST_F(HubTest, SendsNothingBeforeTheHandshake) {
 }
 
 TEST_F(HubTest, AnswersInvocationsWithAnErrorAndClosesOnGarbage) {
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   auto client = connect(session);
   client->send("{\"type\":1,\"invocationId\":\"9\",\"target\":\"SendMessage\",\"arguments\":[]}\x1e"
                "{\"type\":1,\"target\":\"FireAndForget\",\"arguments\":[]}\x1e{\"type\":6}\x1e");
@@ -211,14 +211,14 @@ TEST_F(HubTest, AnswersInvocationsWithAnErrorAndClosesOnGarbage) {
 }
 
 TEST_F(HubTest, AClientCloseMessageEndsTheConnection) {
-  auto client = connect(testing::sign_in(server_, kAvery));
+  auto client = connect(testing::session_token(server_, kAvery));
   client->send("{\"type\":7}\x1e");
   EXPECT_TRUE(client->wait_closed());
 }
 
 TEST_F(HubTest, HubTokensEndWithTheirAccountAndTheirLifetime) {
-  const std::string avery = testing::sign_in(server_, kAvery);
-  const std::string jordan = testing::sign_in(server_, kJordan);
+  const std::string avery = testing::session_token(server_, kAvery);
+  const std::string jordan = testing::session_token(server_, kJordan);
   const std::string avery_token = testing::hub_token(server_, avery);
   const std::string jordan_token = testing::hub_token(server_, jordan);
 
@@ -232,7 +232,7 @@ TEST_F(HubTest, HubTokensEndWithTheirAccountAndTheirLifetime) {
 }
 
 TEST_F(HubTest, AGracefulStopAsksClientsToReconnectAndTheirTokenStillWorksAfterwards) {
-  const std::string session = testing::sign_in(server_, kAvery);
+  const std::string session = testing::session_token(server_, kAvery);
   const std::string token = testing::hub_token(server_, session);
   auto client = testing::connect_hub(server_.port(), token);
   server_.restart();
@@ -253,7 +253,7 @@ TEST(HubTokenDurability, ATokenSurvivesKillNine) {
   std::string token;
   {
     testing::ServiceProcess first(data_dir, {"--seed", "demo"});
-    token = testing::hub_token(first, testing::sign_in(first, kAvery));
+    token = testing::hub_token(first, testing::session_token(first, kAvery));
     first.kill_hard();
   }
   testing::ServiceProcess second(data_dir);
@@ -265,7 +265,7 @@ TEST(HubTokenDurability, ATokenSurvivesKillNine) {
 TEST(ServicesBinary, SigtermAsksHubClientsToReconnect) {
   const auto data_dir = testing::make_temp_dir("talvo-hub-sigterm");
   auto process = std::make_unique<testing::ServiceProcess>(data_dir, std::vector<std::string>{"--seed", "demo"});
-  auto client = testing::connect_hub(process->port(), testing::hub_token(*process, testing::sign_in(*process, kAvery)));
+  auto client = testing::connect_hub(process->port(), testing::hub_token(*process, testing::session_token(*process, kAvery)));
   process.reset();  // SIGTERM, then waits for the exit
   auto close = client->next_message();
   ASSERT_TRUE(close);
@@ -286,7 +286,7 @@ class HubKeepAlive : public HubTest {
 };
 
 TEST_F(HubKeepAlive, PingsAndDropsASilentClient) {
-  auto client = connect(testing::sign_in(server_, kAvery));
+  auto client = connect(testing::session_token(server_, kAvery));
   EXPECT_EQ(client->next_record(), "{\"type\":6}");
   EXPECT_EQ(client->next_record(), "{\"type\":6}");
   // This client never sends anything after its handshake.
@@ -299,7 +299,7 @@ TEST_F(HubKeepAlive, PingsAndDropsASilentClient) {
 }
 
 TEST_F(HubKeepAlive, AClientThatPingsStaysConnected) {
-  auto client = connect(testing::sign_in(server_, kAvery));
+  auto client = connect(testing::session_token(server_, kAvery));
   int pings = 0;
   // Twice the client time-out, answering each server ping with one of ours.
   while (pings < 16) {

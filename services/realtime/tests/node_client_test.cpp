@@ -110,7 +110,7 @@ TEST(NodeSignalRClient, ReceivesEventsAndReconnectsAfterARestart) {
   testing::TestServerOptions options;
   options.seed_demo = true;
   testing::TestServer server(options);
-  const std::string session = testing::sign_in(server, "+12015550100");
+  const std::string session = testing::session_token(server, "+12015550100");
   const std::string user_id = testing::user_id_of(server, session);
   const nlohmann::json params = testing::negotiate(server, session);
   ASSERT_EQ(params["url"], server.base_url() + "/realtime/hub");

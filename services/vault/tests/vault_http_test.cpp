@@ -6,7 +6,7 @@
 
 #include "harness.hpp"
 #include "testing/support.hpp"
-#include "tests/accounts.hpp"
+#include "testing/accounts.hpp"
 #include "vault/threat_scan.hpp"
 
 namespace talvo::testing {
