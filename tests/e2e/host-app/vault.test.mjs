@@ -71,7 +71,18 @@ describe('the vault in the desktop window', () => {
 
   const find = (locator, timeout = 10000, what = JSON.stringify(locator)) =>
     host.driver.wait(async () => (await host.driver.findElements(locator))[0], timeout, `waiting for ${what}`);
-  const click = async (locator, timeout) => (await find(locator, timeout)).click();
+  /** Waits until the element has stopped moving (dialogs open with a transition), then clicks it. */
+  const click = async (locator, timeout) => {
+    const element = await find(locator, timeout);
+    let last;
+    await host.driver.wait(async () => {
+      const rect = JSON.stringify(await element.getRect());
+      const still = rect === last;
+      last = rect;
+      return still;
+    }, 5000, `${JSON.stringify(locator)} to stop moving`);
+    await element.click();
+  };
   /** Picks a menu entry and waits for the menu to be gone (it would catch the next click). */
   const choose = async (text) => {
     await click(menuItem(text));
