@@ -71,17 +71,27 @@ describe('the vault in the desktop window', () => {
 
   const find = (locator, timeout = 10000, what = JSON.stringify(locator)) =>
     host.driver.wait(async () => (await host.driver.findElements(locator))[0], timeout, `waiting for ${what}`);
-  /** Waits until the element has stopped moving (dialogs open with a transition), then clicks it. */
-  const click = async (locator, timeout) => {
-    const element = await find(locator, timeout);
-    let last;
-    await host.driver.wait(async () => {
-      const rect = JSON.stringify(await element.getRect());
-      const still = rect === last;
-      last = rect;
-      return still;
-    }, 5000, `${JSON.stringify(locator)} to stop moving`);
-    await element.click();
+  /**
+   * Clicks the element once it has stopped moving (dialogs open with a transition). It is looked up
+   * afresh on every poll and once more if it is re-rendered just before the click.
+   */
+  const click = async (locator, timeout = 10000) => {
+    const still = async () => {
+      let last;
+      return host.driver.wait(async () => {
+        const found = (await host.driver.findElements(locator))[0];
+        const rect = found && JSON.stringify(await found.getRect().catch(() => undefined));
+        const settled = rect !== undefined && rect === last;
+        last = rect;
+        return settled ? found : undefined;
+      }, timeout, `${JSON.stringify(locator)} to be shown and still`);
+    };
+    try {
+      await (await still()).click();
+    } catch (error) {
+      if (error?.name !== 'StaleElementReferenceError') throw error;
+      await (await still()).click();
+    }
   };
   /** Picks a menu entry and waits for the menu to be gone (it would catch the next click). */
   const choose = async (text) => {
