@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
   settings.web_data_dir = app_data / "webview";
   settings.automation = options.automation;
   settings.exit_after_load = options.exit_after_load;
-  if (!desktop->create_window(settings, {bundle_assets(), scope, commands, folders}, diagnostic)) return fail(diagnostic);
+  // Named, so it outlives run(): the window answers every request of the main loop from it.
+  const platform::WindowServices services{bundle_assets(), scope, commands, folders};
+  if (!desktop->create_window(settings, services, diagnostic)) return fail(diagnostic);
   desktop->run();
   return 0;
 }

@@ -20,7 +20,8 @@ struct WindowSettings {
   bool exit_after_load = false;          // quit once the first page has loaded (start-up benchmark)
 };
 
-// What the window answers requests from; owned by the caller and outliving run().
+// What the window answers requests from. The window keeps a copy of this bundle of references; the
+// objects referred to are owned by the caller and outlive run().
 struct WindowServices {
   const AssetTable& assets;
   const FileScope& scope;
@@ -41,6 +42,7 @@ class Desktop {
   virtual EventSink& events() = 0;
 
   // Creates the hidden main window and its web view and starts loading; false with a diagnostic.
+  // `services` is copied (its referents must outlive run()).
   virtual bool create_window(const WindowSettings& settings, const WindowServices& services,
                              std::string& diagnostic) = 0;
 

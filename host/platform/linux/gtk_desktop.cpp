@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "app/description.hpp"
 #include "assets/asset_handler.hpp"
@@ -145,7 +146,7 @@ class GtkDesktop final : public Desktop {
 
   MainQueue queue_;
   WindowSettings settings_;
-  const WindowServices* services_ = nullptr;
+  std::optional<WindowServices> services_;  // a copy: the caller's object need not stay addressable
   std::string token_ = random_token();
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -339,7 +340,7 @@ void GtkDesktop::on_drag_data(GtkWidget*, GdkDragContext* context, int, int, Gtk
 
 bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServices& services, std::string& diagnostic) {
   settings_ = settings;
-  services_ = &services;
+  services_.emplace(services);
 
   std::error_code ec;
   std::filesystem::create_directories(settings.web_data_dir, ec);
