@@ -22,6 +22,23 @@ export default tseslint.config(
       '@typescript-eslint/consistent-type-imports': 'error',
     },
   },
+  // Imports run downwards: app → subsystems → core.
+  {
+    files: ['core/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': ['error', {
+        patterns: [{ regex: '^(\\.\\./)+(app|identity|vault|workspaces|people|notifications)(/|$)', message: 'core imports no subsystem and not the app.' }],
+      }],
+    },
+  },
+  {
+    files: ['{identity,vault,workspaces,people,notifications}/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': ['error', {
+        patterns: [{ regex: '^(\\.\\./)+app(/|$)', message: 'subsystems do not import the app (the composition root).' }],
+      }],
+    },
+  },
   {
     files: ['**/*.test.{ts,tsx}'],
     rules: { '@typescript-eslint/unbound-method': 'off' },

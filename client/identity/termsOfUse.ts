@@ -1,5 +1,5 @@
 // The terms of use this release asks the user to accept.
-import { writeTosValid } from '../core/shell/session';
+import { writeTosValid } from '../core/session/session';
 import { userProfileService } from './api/userProfileService';
 
 /** The version sent when the terms are accepted. */

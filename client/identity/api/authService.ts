@@ -3,7 +3,7 @@ import { httpClient, JSON_HEADERS, serviceUrl, type HttpResponse } from '../../c
 import { isTokenResponse, type TokenAuthority, type TokenResponse } from '../../core/http/tokenRefresh';
 import { settings } from '../../core/settings/settings';
 import { restoreAppStateSoon } from '../../core/state/store/appStore';
-import * as tokens from './tokens';
+import * as tokens from '../../core/session/tokens';
 
 export interface NewAccount {
   firstName: string;

@@ -1,6 +1,6 @@
 // The brand pictures of the identity screens, drawn here so the bundle needs no image files.
 import { Box, Stack, Text } from '@mantine/core';
-import { Logo } from '../../core/shell/icons';
+import { Logo } from '../../core/ui/icons';
 import { TEXTS } from '../identityTexts';
 
 interface Motif {

@@ -1,6 +1,6 @@
 import { CloseButton, Combobox, Group, Input, Modal, ScrollArea, Stack, Text, TextInput, UnstyledButton, useCombobox } from '@mantine/core';
 import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
-import { useLayoutMode } from '../../core/shell/useLayoutMode';
+import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import {
   allCountries,
   countryOption,

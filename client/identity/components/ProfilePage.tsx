@@ -1,7 +1,7 @@
 import { Badge, Box, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
 import { CLIENT_VERSION } from '../../core/settings/settings';
-import { useLayoutMode } from '../../core/shell/useLayoutMode';
+import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import { trackException } from '../../notifications/telemetry/telemetry';
 import { isSupportAccount } from '../api/myUserProfileQuery';
 import { useMyUserProfile } from '../hooks/useMyUserProfile';

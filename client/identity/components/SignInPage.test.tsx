@@ -7,7 +7,7 @@ import { fakeAdapter, settle, type Handler } from '../../test/fakeAdapter';
 import SignInPage from './SignInPage';
 
 const shell = vi.hoisted(() => ({ completeSignIn: vi.fn<() => Promise<void>>() }));
-vi.mock('../../core/shell/useShell', () => ({
+vi.mock('../../core/session/useShell', () => ({
   useShell: () => ({ signedIn: false, tosValid: false, signingOut: false, layout: 'wide', completeSignUp: vi.fn(), signOut: vi.fn(), ...shell }),
 }));
 

@@ -2,7 +2,7 @@ import { Anchor, Box, Button, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router-dom';
 import { isTokenResponse } from '../../core/http/tokenRefresh';
-import { useShell } from '../../core/shell/useShell';
+import { useShell } from '../../core/session/useShell';
 import { trackException } from '../../notifications/telemetry/telemetry';
 import { authService } from '../api/authService';
 import { useSendCode } from '../hooks/useSendCode';

@@ -1,6 +1,6 @@
 import { Box, Button, Stack, Text } from '@mantine/core';
 import { Link, useLocation } from 'react-router-dom';
-import { Logo } from '../../core/shell/icons';
+import { Logo } from '../../core/ui/icons';
 import { TEXTS } from '../identityTexts';
 import { BrandStrip } from './BrandVisuals';
 

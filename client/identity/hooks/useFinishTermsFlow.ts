@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { useShell } from '../../core/shell/useShell';
+import { useShell } from '../../core/session/useShell';
 
 const FINISH_DELAY_MS = 200;
 

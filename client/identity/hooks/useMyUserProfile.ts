@@ -1,5 +1,5 @@
 import { useQuery } from '@tanstack/react-query';
-import { useSession } from '../../core/shell/session';
+import { useSession } from '../../core/session/session';
 import { myUserProfileQuery } from '../api/myUserProfileQuery';
 import type { UserProfile } from '../api/userProfileService';
 

@@ -1,4 +1,4 @@
-import { EmptyPage } from '../../core/shell/EmptyPage';
+import { EmptyPage } from '../../core/ui/EmptyPage';
 
 export default function PeoplePage() {
   return (

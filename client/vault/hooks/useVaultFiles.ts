@@ -1,5 +1,5 @@
 import { useQuery } from '@tanstack/react-query';
-import { useSession } from '../../core/shell/session';
+import { useSession } from '../../core/session/session';
 import { vaultCategoryFileCountQuery, vaultFilesQuery, vaultTemplateCategoriesQuery } from '../api/vaultQueries';
 import { findFolder } from '../vaultList';
 import type { VaultFolder } from '../vaultRecords';

@@ -4,7 +4,7 @@ import type { MutationOptions, QueryClient } from '@tanstack/react-query';
 import { errorCode } from '../../core/http/httpClient';
 import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
-import { getAccessToken } from '../../identity/api/tokens';
+import { getAccessToken } from '../../core/session/tokens';
 import { trackException } from '../../notifications/telemetry/telemetry';
 import { vaultService, type FileCreationElement, type VaultService } from '../api/vaultService';
 import { applyMergeFiles, isFileRecord, THUMBNAIL_SIZE, updateVaultList } from '../vaultCache';

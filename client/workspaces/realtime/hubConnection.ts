@@ -3,7 +3,7 @@ import type { AxiosInstance } from 'axios';
 import { httpClient, JSON_HEADERS, serviceUrl } from '../../core/http/httpClient';
 import { settings } from '../../core/settings/settings';
 import { useAppStore } from '../../core/state/store/appStore';
-import { getAccessToken } from '../../identity/api/tokens';
+import { getAccessToken } from '../../core/session/tokens';
 
 export interface WSConnectionParams {
   url: string;

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { writeTokenSet } from '../../../identity/api/tokens';
+import { writeTokenSet } from '../../session/tokens';
 import { restoreAppState, useAppStore } from './appStore';
 import { MAX_SELECTED_VAULT_FILES } from './vaultSlice';
 

@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
-import { isAuthenticated } from '../../../identity/api/tokens';
+import { isAuthenticated } from '../../session/tokens';
 import { createAppSlice, type AppSlice } from './appSlice';
 import { createDeviceSlice, type DeviceSlice } from './deviceSlice';
 import { createFilesSlice, type FilesSlice } from './filesSlice';

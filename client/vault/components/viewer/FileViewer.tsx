@@ -1,6 +1,6 @@
 import { ActionIcon, Box, Button, Group, Modal, Text, UnstyledButton } from '@mantine/core';
 import { useCallback, useEffect, useState } from 'react';
-import { useLayoutMode } from '../../../core/shell/useLayoutMode';
+import { useLayoutMode } from '../../../core/ui/useLayoutMode';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';

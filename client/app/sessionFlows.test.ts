@@ -1,10 +1,10 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { authService } from '../../identity/api/authService';
-import { writeTokenSet } from '../../identity/api/tokens';
-import { queryKeys } from '../state/queryKeys';
-import { restoreAppState, useAppStore } from '../state/store/appStore';
-import { useSession } from './session';
+import { authService } from '../identity/api/authService';
+import { writeTokenSet } from '../core/session/tokens';
+import { queryKeys } from '../core/state/queryKeys';
+import { restoreAppState, useAppStore } from '../core/state/store/appStore';
+import { useSession } from '../core/session/session';
 import { createSessionFlows, type SessionFlowDeps } from './sessionFlows';
 
 function fakes(overrides: Partial<SessionFlowDeps> = {}) {

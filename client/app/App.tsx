@@ -1,20 +1,23 @@
 import { Box } from '@mantine/core';
 import { useLocation } from 'react-router-dom';
-import { RealtimeEventWiring } from '../../workspaces/realtime/RealtimeEventWiring';
+import { RealtimeEventWiring } from '../workspaces/realtime/RealtimeEventWiring';
 import { AppRoutes } from './AppRoutes';
 import { DragStrip } from './DragStrip';
 import { GlobalLoadingOverlay } from './GlobalLoadingOverlay';
 import { BottomNavigationBar, SideNavigationBar } from './NavigationBar';
 import { IDENTITY_PATHS } from './navigationItems';
-import { useSession } from './session';
-import { signOut } from './shellServices';
+import { useSession } from '../core/session/session';
+import { ShellActionsContext } from '../core/session/useShell';
+import { completeSignIn, completeSignUp, signOut } from './shellServices';
 import { useFocusAndConnectivity } from './useFocusAndConnectivity';
-import { useLayoutMode } from './useLayoutMode';
+import { useLayoutMode } from '../core/ui/useLayoutMode';
 import { usePresence } from './usePresence';
 import { useReceivedInvitationsAfterSignIn } from './useReceivedInvitationsAfterSignIn';
 import { useSignOutByOtherWindow } from './useSignOutByOtherWindow';
 import { useStartUp } from './useStartUp';
 import { VersionGate } from './VersionGate';
+
+const shellActions = { completeSignIn, completeSignUp, signOut };
 
 /** The root component: lifecycle, layout, routes and the page-wide pieces. */
 export function App() {
@@ -30,18 +33,20 @@ export function App() {
 
   const showNavigation = signedIn && !IDENTITY_PATHS.includes(pathname);
   return (
-    <Box style={{ display: 'flex', flexDirection: 'column', height: '100vh' }}>
-      <DragStrip />
-      <Box style={{ display: 'flex', flex: 1, minHeight: 0 }}>
-        {showNavigation && layout === 'wide' && <SideNavigationBar />}
-        <Box component="main" style={{ flex: 1, minWidth: 0, overflow: 'auto' }}>
-          <AppRoutes layout={layout} />
+    <ShellActionsContext.Provider value={shellActions}>
+      <Box style={{ display: 'flex', flexDirection: 'column', height: '100vh' }}>
+        <DragStrip />
+        <Box style={{ display: 'flex', flex: 1, minHeight: 0 }}>
+          {showNavigation && layout === 'wide' && <SideNavigationBar />}
+          <Box component="main" style={{ flex: 1, minWidth: 0, overflow: 'auto' }}>
+            <AppRoutes layout={layout} />
+          </Box>
         </Box>
+        {showNavigation && layout === 'narrow' && <BottomNavigationBar />}
+        <VersionGate />
+        <GlobalLoadingOverlay />
+        <RealtimeEventWiring signedIn={signedIn} signOut={signOut} />
       </Box>
-      {showNavigation && layout === 'narrow' && <BottomNavigationBar />}
-      <VersionGate />
-      <GlobalLoadingOverlay />
-      <RealtimeEventWiring signedIn={signedIn} signOut={signOut} />
-    </Box>
+    </ShellActionsContext.Provider>
   );
 }

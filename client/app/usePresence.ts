@@ -1,9 +1,9 @@
 import { useEffect } from 'react';
-import { closeHostWindow, inDesktopShell, listenToHost } from '../host/host';
-import { useAppStore } from '../state/store/appStore';
-import { useSession } from './session';
+import { closeHostWindow, inDesktopShell, listenToHost } from '../core/host/host';
+import { useAppStore } from '../core/state/store/appStore';
+import { useSession } from '../core/session/session';
 import { setPresence } from './shellServices';
-import type { LayoutMode } from './useLayoutMode';
+import type { LayoutMode } from '../core/ui/useLayoutMode';
 
 export const IDLE_TIMEOUT_MS = 10_000;
 const INPUT_EVENTS = ['pointerdown', 'pointermove', 'keydown', 'wheel', 'touchstart'] as const;

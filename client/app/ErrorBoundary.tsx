@@ -1,6 +1,6 @@
 import { Button, Center, Stack, Text, Title } from '@mantine/core';
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { trackException } from '../../notifications/telemetry/telemetry';
+import { trackException } from '../notifications/telemetry/telemetry';
 
 interface State {
   failed: boolean;

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { isAuthenticated, onTokenSetChange } from '../../identity/api/tokens';
+import { isAuthenticated, onTokenSetChange } from './tokens';
 
 export const TOS_VALID_KEY = 'tos_valid';
 

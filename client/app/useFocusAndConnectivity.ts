@@ -1,11 +1,11 @@
 import { onlineManager } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
-import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { realtimeHub } from '../../workspaces/realtime/hubConnection';
-import { buildMode } from '../settings/settings';
-import { runReconnectSync } from './reconnectSync';
-import { useSession } from './session';
+import { USAGE_EVENTS } from '../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../notifications/usageEvents/recordUsageEvent';
+import { realtimeHub } from '../workspaces/realtime/hubConnection';
+import { buildMode } from '../core/settings/settings';
+import { runReconnectSync } from '../core/state/reconnectSync';
+import { useSession } from '../core/session/session';
 
 const RECONNECT_SYNC_DELAY_MS = 500;
 

@@ -1,17 +1,17 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
-import SignInPage from '../../identity/components/SignInPage';
-import SignUpOrLoginPage from '../../identity/components/SignUpOrLoginPage';
-import SignUpPage from '../../identity/components/SignUpPage';
-import TermsOfServicePage from '../../identity/components/TermsOfServicePage';
-import { useSession } from './session';
+import SignInPage from '../identity/components/SignInPage';
+import SignUpOrLoginPage from '../identity/components/SignUpOrLoginPage';
+import SignUpPage from '../identity/components/SignUpPage';
+import TermsOfServicePage from '../identity/components/TermsOfServicePage';
+import { useSession } from '../core/session/session';
 import { signOut } from './shellServices';
-import { signInPath, type LayoutMode } from './useLayoutMode';
+import { signInPath, type LayoutMode } from '../core/ui/useLayoutMode';
 
-const WorkspacesPage = lazy(() => import('../../workspaces/components/WorkspacesPage'));
-const PeoplePage = lazy(() => import('../../people/components/PeoplePage'));
-const VaultPage = lazy(() => import('../../vault/components/VaultPage'));
-const ProfilePage = lazy(() => import('../../identity/components/ProfilePage'));
+const WorkspacesPage = lazy(() => import('../workspaces/components/WorkspacesPage'));
+const PeoplePage = lazy(() => import('../people/components/PeoplePage'));
+const VaultPage = lazy(() => import('../vault/components/VaultPage'));
+const ProfilePage = lazy(() => import('../identity/components/ProfilePage'));
 
 export const TERMS_PATH = '/terms-of-service-agreement';
 

@@ -1,7 +1,7 @@
 import { cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CloseRequestedEvent, TalvoHost } from '../host/bridge';
-import { useSession } from './session';
+import type { CloseRequestedEvent, TalvoHost } from '../core/host/bridge';
+import { useSession } from '../core/session/session';
 
 const presence = vi.hoisted(() => ({ setPresence: vi.fn((_muted: boolean) => Promise.resolve()) }));
 vi.mock('./shellServices', () => presence);

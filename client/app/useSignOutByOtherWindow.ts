@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
-import { isAuthenticated } from '../../identity/api/tokens';
-import { useSession } from './session';
+import { isAuthenticated } from '../core/session/tokens';
+import { useSession } from '../core/session/session';
 import { signOut } from './shellServices';
 
 /** Another window of this origin removed the access token: sign this one out too. */

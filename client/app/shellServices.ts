@@ -1,14 +1,14 @@
 // The application's single instances of the shell's flows, wired to the real services.
-import { authService } from '../../identity/api/authService';
-import { prefetchMyUserProfile } from '../../identity/api/myUserProfileQuery';
-import { userProfileService } from '../../identity/api/userProfileService';
-import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { realtimeHub } from '../../workspaces/realtime/hubConnection';
-import { installAuthInterceptors } from '../http/authInterceptors';
-import { httpClient } from '../http/httpClient';
-import { prefetchMainData } from '../state/mainDataPrefetch';
-import { queryClient } from '../state/queryClient';
-import { useAppStore } from '../state/store/appStore';
+import { authService } from '../identity/api/authService';
+import { prefetchMyUserProfile } from '../identity/api/myUserProfileQuery';
+import { userProfileService } from '../identity/api/userProfileService';
+import { recordUsageEvent } from '../notifications/usageEvents/recordUsageEvent';
+import { realtimeHub } from '../workspaces/realtime/hubConnection';
+import { installAuthInterceptors } from '../core/http/authInterceptors';
+import { httpClient } from '../core/http/httpClient';
+import { prefetchMainData } from '../core/state/mainDataPrefetch';
+import { queryClient } from '../core/state/queryClient';
+import { useAppStore } from '../core/state/store/appStore';
 import { createSessionFlows } from './sessionFlows';
 
 export function setPresence(muted: boolean): Promise<void> {

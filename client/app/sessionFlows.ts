@@ -1,9 +1,9 @@
 import type { QueryClient } from '@tanstack/react-query';
-import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
-import type { RecordUsageEvent } from '../../notifications/usageEvents/usageEvents';
-import type { UserProfile } from '../../identity/api/userProfileService';
-import { queryKeys } from '../state/queryKeys';
-import { useSession, writeTosValid } from './session';
+import { USAGE_EVENTS } from '../notifications/usageEvents/eventNames';
+import type { RecordUsageEvent } from '../notifications/usageEvents/usageEvents';
+import type { UserProfile } from '../identity/api/userProfileService';
+import { queryKeys } from '../core/state/queryKeys';
+import { useSession, writeTosValid } from '../core/session/session';
 
 export interface SessionHub {
   renew(): Promise<void>;

@@ -1,5 +1,5 @@
 import { LoadingOverlay } from '@mantine/core';
-import { useAppStore } from '../state/store/appStore';
+import { useAppStore } from '../core/state/store/appStore';
 
 /** Shown while a screen runs a long operation (`globalLoadingSpinnerVisible`). */
 export function GlobalLoadingOverlay() {

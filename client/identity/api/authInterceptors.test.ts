@@ -1,10 +1,10 @@
 import axios from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AuthService } from '../../identity/api/authService';
-import { writeTokenSet } from '../../identity/api/tokens';
+import { AuthService } from './authService';
+import { writeTokenSet } from '../../core/session/tokens';
 import { deferred, fakeAdapter, settle, type Answer, type Handler } from '../../test/fakeAdapter';
-import { HELD_REQUEST_FAILED, installAuthInterceptors } from './authInterceptors';
-import { errorCode, errorStatus } from './httpClient';
+import { HELD_REQUEST_FAILED, installAuthInterceptors } from '../../core/http/authInterceptors';
+import { errorCode, errorStatus } from '../../core/http/httpClient';
 
 const AUTH = 'http://auth.test';
 const API = 'http://api.test';

@@ -2,13 +2,13 @@ import { Box, Indicator, Text, UnstyledButton } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { useNavigationIndicators } from '../../notifications/navigationIndicators';
-import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
-import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { CLIENT_VERSION } from '../settings/settings';
-import { queryKeys } from '../state/queryKeys';
-import { useAppStore } from '../state/store/appStore';
-import { ConnectionsIcon, Logo, MessagesIcon, ProfileIcon, VaultIcon } from './icons';
+import { useNavigationIndicators } from '../notifications/navigationIndicators';
+import { USAGE_EVENTS } from '../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../notifications/usageEvents/recordUsageEvent';
+import { CLIENT_VERSION } from '../core/settings/settings';
+import { queryKeys } from '../core/state/queryKeys';
+import { useAppStore } from '../core/state/store/appStore';
+import { ConnectionsIcon, Logo, MessagesIcon, ProfileIcon, VaultIcon } from '../core/ui/icons';
 import {
   NAV_COLLAPSED_WIDTH,
   NAV_EXPANDED_WIDTH,

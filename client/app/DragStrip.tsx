@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { hostOsType, inDesktopShell } from '../host/host';
+import { hostOsType, inDesktopShell } from '../core/host/host';
 
 /**
  * The window's drag region above the content: desktop shell only, and not on Windows, which has its

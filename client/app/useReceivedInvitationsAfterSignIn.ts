@@ -1,10 +1,10 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useLocation } from 'react-router-dom';
-import { hasDefaultQuery } from '../state/defaultOperations';
-import { queryKeys } from '../state/queryKeys';
-import { useAppStore } from '../state/store/appStore';
-import { useSession } from './session';
+import { hasDefaultQuery } from '../core/state/defaultOperations';
+import { queryKeys } from '../core/state/queryKeys';
+import { useAppStore } from '../core/state/store/appStore';
+import { useSession } from '../core/session/session';
 
 const DIALOG_DELAY_MS = 1000;
 

@@ -2,10 +2,10 @@ import { MantineProvider } from '@mantine/core';
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { MemoryRouter, useLocation } from 'react-router-dom';
-import { writeTokenSet } from '../../identity/api/tokens';
+import { writeTokenSet } from '../core/session/tokens';
 import { AppRoutes } from './AppRoutes';
-import { syncSessionFromStorage } from './session';
-import { layoutModeFor, type LayoutMode } from './useLayoutMode';
+import { syncSessionFromStorage } from '../core/session/session';
+import { layoutModeFor, type LayoutMode } from '../core/ui/useLayoutMode';
 
 function Location() {
   return <output data-testid="path">{useLocation().pathname}</output>;

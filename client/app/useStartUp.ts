@@ -1,13 +1,13 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import { prefetchMyUserProfile } from '../../identity/api/myUserProfileQuery';
-import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
-import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { describeThisDevice } from '../../notifications/usageEvents/usageEvents';
-import { ensureNotificationPermission, hostOsType, inDesktopShell } from '../host/host';
-import { buildMode, CLIENT_VERSION, settings } from '../settings/settings';
-import { useAppStore } from '../state/store/appStore';
-import { useSession } from './session';
+import { prefetchMyUserProfile } from '../identity/api/myUserProfileQuery';
+import { USAGE_EVENTS } from '../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../notifications/usageEvents/recordUsageEvent';
+import { describeThisDevice } from '../notifications/usageEvents/usageEvents';
+import { ensureNotificationPermission, hostOsType, inDesktopShell } from '../core/host/host';
+import { buildMode, CLIENT_VERSION, settings } from '../core/settings/settings';
+import { useAppStore } from '../core/state/store/appStore';
+import { useSession } from '../core/session/session';
 import { setPresence } from './shellServices';
 
 /** The document title names the environment when the build sets one. */

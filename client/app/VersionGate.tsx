@@ -1,11 +1,11 @@
 import { Button, Group, Modal, Text } from '@mantine/core';
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
-import { authService } from '../../identity/api/authService';
-import { inDesktopShell, openExternal } from '../host/host';
-import { CLIENT_VERSION, settings } from '../settings/settings';
-import { queryKeys } from '../state/queryKeys';
-import { useSession } from './session';
+import { authService } from '../identity/api/authService';
+import { inDesktopShell, openExternal } from '../core/host/host';
+import { CLIENT_VERSION, settings } from '../core/settings/settings';
+import { queryKeys } from '../core/state/queryKeys';
+import { useSession } from '../core/session/session';
 import { updatePrompt } from './versionGate';
 
 const TEXTS = {
