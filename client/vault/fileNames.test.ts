@@ -27,9 +27,17 @@ describe('download names', () => {
     [['a.pdf', 'a.txt'], ['a.pdf', 'a.txt']],
     [['x/y.pdf', 'x/y.pdf'], ['x:y(1).pdf', 'x:y(2).pdf']],
     [['scan'], ['scan.jpeg']],
+    [['v1.2/notes', 'a/b'], ['v1.2:notes', 'a:b.jpeg']],
+    [['x.pd/f', 'x.pd/f'], ['x(1).pd:f', 'x(2).pd:f']],
   ])('%j → %j', (names, expected) => expect(downloadNames(names)).toEqual(expected));
+});
 
-  it('suggests a name with ":" for every "/"', () => {
-    expect(saveDialogName('2026/12/tax.pdf')).toBe('2026:12:tax.pdf');
-  });
+describe('save dialog suggestion', () => {
+  it.each([
+    ['2026/12/tax.pdf', '2026:12:tax.pdf'],
+    ['scan', 'scan.jpeg'],
+    ['2026/scan', '2026:scan.jpeg'],
+    ['report.final.pdf', 'report.final.pdf'],
+    ['', '.jpeg'],
+  ])('%j → %j', (name, expected) => expect(saveDialogName(name)).toBe(expected));
 });

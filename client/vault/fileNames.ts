@@ -30,17 +30,26 @@ export function uploadNames(entries: NameParts[]): string[] {
   return entries.map((e, i) => `${e.base}${twice.has(e.base) ? i : ''}${e.extension}`);
 }
 
-/** Names in the Downloads folder: a repeated name takes its position plus one (a(1).pdf, b.pdf, a(3).pdf). */
+// A "/" would make a name a path; the host refuses such names in the Downloads folder.
+function withoutSlashes(name: string): string {
+  return name.replaceAll('/', ':');
+}
+
+/**
+ * Names in the Downloads folder: a repeated name takes its position plus one (a(1).pdf, b.pdf, a(3).pdf).
+ * Every "/" is replaced, in the extension too (a name such as "v1.2/notes" splits after the dot).
+ */
 export function downloadNames(names: string[]): string[] {
   const twice = repeated(names);
   return names.map((name, i) => {
     const { base, extension } = splitFileName(name);
     const numbered = twice.has(name) ? `${base}(${i + 1})` : base;
-    return `${numbered.replaceAll('/', ':')}${extension}`;
+    return withoutSlashes(`${numbered}${extension}`);
   });
 }
 
-/** The Save dialog's suggestion: the name with every "/" replaced by ":". */
+/** The Save dialog's suggestion: the name with every "/" replaced by ":", and ".jpeg" when it has no dot. */
 export function saveDialogName(name: string): string {
-  return name.replaceAll('/', ':');
+  const safe = withoutSlashes(name);
+  return safe.includes('.') ? safe : `${safe}${DEFAULT_EXTENSION}`;
 }
