@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { writeTokenSet } from '../../session/tokens';
 import { restoreAppState, useAppStore } from './appStore';
 import { MAX_SELECTED_VAULT_FILES } from './vaultSlice';
@@ -84,6 +84,36 @@ describe('app-state restore', () => {
     expect(stored.state.workspaceAudioMessage).toBe('voice');
     expect('vaultSearchTerm' in stored.state).toBe(false);
     expect('globalLoadingSpinnerVisible' in stored.state).toBe(false);
+  });
+});
+
+describe('app-state writes', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  function countWrites() {
+    const setItem = vi.spyOn(localStorage, 'setItem');
+    return () => setItem.mock.calls.filter(([key]) => key === 'app-state').length;
+  }
+
+  it.each([
+    ['a field that is not persisted', () => useAppStore.getState().setUploadProgress('u1', { percent: 40, uploadFile: null }), 0],
+    ['a flag that is not persisted', () => useAppStore.getState().setWebsocketsInitialized(true), 0],
+    ['a persisted field set to the value it holds', () => useAppStore.getState().setForceMessageScroll(true), 0],
+    ['a persisted field', () => useAppStore.getState().setWorkspaceTabIndex(3), 1],
+  ])('%s → %i writes', (_label, change, expected) => {
+    const writes = countWrites();
+    change();
+    expect(writes()).toBe(expected);
+  });
+
+  it('writes the restored state back even when it equals the last write', async () => {
+    useAppStore.getState().setWorkspaceTabIndex(1);
+    localStorage.removeItem('app-state');
+    const writes = countWrites();
+    writeTokenSet('a', 60, 'r');
+    await restoreAppState();
+    expect(writes()).toBe(1);
+    expect(persisted().workspaceTabIndex).toBe(1);
   });
 });
 

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { createJSONStorage, persist } from 'zustand/middleware';
+import { createJSONStorage, persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import { isAuthenticated } from '../../session/tokens';
 import { createAppSlice, type AppSlice } from './appSlice';
 import { createDeviceSlice, type DeviceSlice } from './deviceSlice';
@@ -10,6 +10,39 @@ import { createVaultSlice, type VaultSlice } from './vaultSlice';
 import { createWorkspaceSlice, type WorkspaceSlice } from './workspaceSlice';
 
 export type AppState = AppSlice & FilesSlice & NotesSlice & PasswordsSlice & PeopleSlice & VaultSlice & WorkspaceSlice & DeviceSlice;
+
+/**
+ * Writes `app-state` only when a persisted field changed since the last write: the store changes far
+ * more often than its persisted part (upload progress, typing, flags), and each write serialises it.
+ * Fields are compared by reference, as every setter replaces what it changes. Reading the stored value
+ * (a restore) forgets the last write, so the restored state is always written back.
+ */
+export function writeOnChange<S>(storage: PersistStorage<S> | undefined): PersistStorage<S> | undefined {
+  if (!storage) return undefined;
+  let last: StorageValue<S> | undefined;
+  const unchanged = (value: StorageValue<S>) => {
+    if (!last || last.version !== value.version) return false;
+    const before = (last.state ?? {}) as Record<string, unknown>;
+    const after = (value.state ?? {}) as Record<string, unknown>;
+    const keys = Object.keys(after);
+    return keys.length === Object.keys(before).length && keys.every((key) => key in before && Object.is(before[key], after[key]));
+  };
+  return {
+    getItem: (name) => {
+      last = undefined;
+      return storage.getItem(name);
+    },
+    setItem: (name, value) => {
+      if (unchanged(value)) return;
+      storage.setItem(name, value);
+      last = value;
+    },
+    removeItem: (name) => {
+      last = undefined;
+      storage.removeItem(name);
+    },
+  };
+}
 
 export const useAppStore = create<AppState>()(
   persist(
@@ -26,7 +59,7 @@ export const useAppStore = create<AppState>()(
     {
       name: APP_STATE_KEY,
       version: APP_STATE_VERSION,
-      storage: createJSONStorage(() => localStorage),
+      storage: writeOnChange(createJSONStorage(() => localStorage)),
       partialize: (state) => persistedPart(state) as Partial<AppState>,
       // A stored state of another version is not used; there is no migration.
       migrate: () => undefined,
