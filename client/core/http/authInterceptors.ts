@@ -76,12 +76,21 @@ export function installAuthInterceptors(instance: AxiosInstance, options: AuthIn
     return refresh;
   };
 
+  // A refusal of a request that went out with an older token than the stored one (its answer came after
+  // a refresh had already renewed the set) says nothing about the stored token.
+  const sentWithOlderToken = (error: ServiceError & { config: InternalAxiosRequestConfig }): boolean => {
+    const stored = auth.getAccessToken();
+    return !!error.response && !!stored && error.config.headers.get('Authorization') !== `Bearer ${stored}`;
+  };
+
   const responseId = instance.interceptors.response.use(undefined, (error: unknown) => {
     if (!entersRefresh(error)) return Promise.reject(error);
+    const resend = () => instance.request({ ...error.config, skipAuthRefresh: true });
+    if (!currentRefresh && sentWithOlderToken(error)) return resend();
     const refresh = currentRefresh ?? beginRefresh(error);
     // No refresh was due: the caller gets the service's own answer (status and code) to act on.
     if (!refresh) return Promise.reject(error);
-    return refresh.then(() => instance.request({ ...error.config, skipAuthRefresh: true }));
+    return refresh.then(resend);
   });
 
   return () => {

@@ -75,6 +75,24 @@ describe('shared token refresh', () => {
     expect(lateRequests[0]?.authorization).toBe('Bearer new-access');
   });
 
+  it('sends a refusal that arrives after the refresh once more with the stored token, starting no second refresh', async () => {
+    storeTokens(120);
+    const lateRefusal = deferred<Answer>();
+    const { http, seen, refreshCalls } = setUp((request) => {
+      if (request.url === `${API}/slow` && request.authorization === 'Bearer old-access') return lateRefusal.promise;
+      return services()(request);
+    });
+
+    const slow = http.get(`${API}/slow`);
+    await settle();
+    await expect(http.get(`${API}/quick`)).resolves.toMatchObject({ status: 200 });
+    lateRefusal.resolve({ status: 401, data: { code: 'token-refused' } });
+
+    await expect(slow).resolves.toMatchObject({ status: 200, data: { ok: `${API}/slow` } });
+    expect(refreshCalls()).toBe(1);
+    expect(seen.filter((r) => r.url === `${API}/slow`).map((r) => r.authorization)).toEqual(['Bearer old-access', 'Bearer new-access']);
+  });
+
   it('passes a second refusal of the repeated request to its caller without another refresh', async () => {
     storeTokens(120);
     const { http, refreshCalls } = setUp((request) =>
