@@ -1,7 +1,9 @@
 // The desktop facilities the interface uses, with the plain-browser behaviour where the host is absent.
 import { hostBridge, type DialogFilter, type HostEvents, type TalvoHost } from './bridge';
+import { baseName, openLocalFile, type LocalFile } from './localFile';
 
 export type { CloseRequestedEvent, DialogFilter } from './bridge';
+export type { LocalFile } from './localFile';
 
 /** True inside the desktop host (its bridge object exists). */
 export function inDesktopShell(): boolean {
@@ -94,17 +96,22 @@ export interface PickFilesOptions {
   defaultPath?: string;
 }
 
-function fileName(path: string): string {
-  return path.slice(path.lastIndexOf('/') + 1);
+/**
+ * A local file of the host (inside its file-system scope), read slice by slice through the local-file
+ * URL: opening it looks up its size and type only.
+ */
+export function openHostFile(path: string): Promise<LocalFile> {
+  const host = requireHost('reading local files');
+  return openLocalFile(host.shell.localFileUrl(path), baseName(path));
 }
 
-/** Reads a local file through the host's local-file URL (inside the host's file-system scope). */
-export async function readLocalFile(path: string): Promise<File> {
+/** The whole of a small local file (a profile photo); big files are read by slices (openHostFile). */
+async function readWholeLocalFile(path: string): Promise<File> {
   const host = requireHost('reading local files');
   const response = await fetch(host.shell.localFileUrl(path));
-  if (!response.ok) throw new Error(`Could not read ${fileName(path)} (${response.status})`);
+  if (!response.ok) throw new Error(`Could not read ${baseName(path)} (${response.status})`);
   const blob = await response.blob();
-  return new File([blob], fileName(path), { type: blob.type });
+  return new File([blob], baseName(path), { type: blob.type });
 }
 
 function pickWithInput(options: PickFilesOptions): Promise<File[]> {
@@ -127,7 +134,10 @@ function pickWithInput(options: PickFilesOptions): Promise<File[]> {
   });
 }
 
-/** Lets the user choose files: the native open dialog in the desktop shell, a file input elsewhere. */
+/**
+ * Lets the user choose files: the native open dialog in the desktop shell, a file input elsewhere. In
+ * the desktop shell the chosen files are read whole: for small files only.
+ */
 export async function pickFiles(options: PickFilesOptions = {}): Promise<File[]> {
   const host = hostBridge();
   if (!host) return pickWithInput(options);
@@ -138,7 +148,7 @@ export async function pickFiles(options: PickFilesOptions = {}): Promise<File[]>
   });
   if (chosen === null) return [];
   const paths = Array.isArray(chosen) ? chosen : [chosen];
-  return Promise.all(paths.map(readLocalFile));
+  return Promise.all(paths.map(readWholeLocalFile));
 }
 
 /** The shell facilities that only exist on the desktop (dialogs and known folders). */

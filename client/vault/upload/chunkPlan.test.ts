@@ -37,7 +37,7 @@ describe('chunk request', () => {
         '&resumableTotalSize=2048&resumableType=application%2Fpdf&resumableIdentifier=2048-reportfinalpdf' +
         '&resumableFilename=report%20final.pdf&resumableRelativePath=report%20final.pdf&resumableTotalChunks=1',
     );
-    const form = chunkForm(new Blob([new Uint8Array(2048)], { type: 'application/pdf' }), file, range, parameters);
+    const form = chunkForm(new Blob([new Uint8Array(2048)], { type: 'application/pdf' }), file.name, parameters);
     const entries = [...form.entries()];
     expect(entries.map(([name]) => name)).toEqual([...parameters.map(([name]) => name), 'file']);
     // (The test DOM drops the part's file name; browsers send it.)

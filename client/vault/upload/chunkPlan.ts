@@ -53,10 +53,13 @@ export function chunkUrl(uploadUrl: string, parameters: [string, string][]): str
   return `${uploadUrl}?${parameters.map(([name, value]) => `${name}=${encodeURIComponent(value)}`).join('&')}`;
 }
 
-/** The form body: the parameters as fields, then the chunk's bytes as "file" (a slice, not a copy). */
-export function chunkForm(blob: Blob, file: ChunkFile, range: ChunkRange, parameters: [string, string][]): FormData {
+/**
+ * The form body: the parameters as fields, then the chunk's bytes as "file" with no type of its own
+ * (a slice without one, not a copy).
+ */
+export function chunkForm(bytes: Blob, name: string, parameters: [string, string][]): FormData {
   const form = new FormData();
-  for (const [name, value] of parameters) form.append(name, value);
-  form.append('file', blob.slice(range.start, range.end), file.name);
+  for (const [field, value] of parameters) form.append(field, value);
+  form.append('file', bytes.type ? bytes.slice() : bytes, name);
   return form;
 }

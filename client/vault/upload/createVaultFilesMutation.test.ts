@@ -10,12 +10,15 @@ import type { VaultFile, VaultList } from '../vaultRecords';
 import { createVaultFilesMutation, fileCreationElement, type CreateVaultFilesVariables, type UploadFile } from './createVaultFilesMutation';
 import { toQueuedFile } from './queueIntake';
 import { UploadEngine, type ChunkSendRequest } from './uploadEngine';
+import { browserFileSource } from './uploadSource';
 
 const CID_PIC = '11111111-2222-4333-8444-555555555555';
 const CID_DOC = '66666666-7777-4888-9999-aaaaaaaaaaaa';
 
+/** A queued file as the intake makes it: a picture carries its preview bytes, other files none. */
 function uploadFile(name: string, type: string, correlationId: string): UploadFile {
-  return toQueuedFile(new File([new Uint8Array(10)], name, { type }), correlationId, { description: ' note ' });
+  const file = new File([new Uint8Array(10)], name, { type });
+  return toQueuedFile(browserFileSource(file), correlationId, { description: ' note ', ...(type.startsWith('image/') ? { preview: file } : {}) });
 }
 
 interface Setup {
@@ -96,8 +99,9 @@ describe('createVaultFiles', () => {
     expect(element).toEqual({ content_type: 'application/octet-stream', correlation_id: CID_DOC, description: 'note', name: 'raw', size: 10 });
   });
 
-  it('shows optimistic records and local previews at once, then the created records in their places', async () => {
-    const { client, start, list } = setUp();
+  it('shows optimistic records and a picture\'s preview at once, then the created records in their places without it', async () => {
+    const { client, files, start, list } = setUp();
+    const preview = files[0]?.preview;
     const done = start();
     expect(list()?.files.map((f) => [f.file_id, f.status?.description, f.has_thumbnail])).toEqual([
       [CID_PIC, 'Waiting for Contents', true],
@@ -105,8 +109,11 @@ describe('createVaultFiles', () => {
       ['s0', undefined, undefined],
     ]);
     expect(list()?.file_count).toBe(3);
-    expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: CID_PIC, size: 'lg' }))).toBeInstanceOf(File);
-    expect(client.getQueryData(queryKeys.getVaultFileContents({ fileId: CID_DOC, size: 'lg' }))).toBeInstanceOf(File);
+    expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: CID_PIC, size: 'lg' }))).toBe(preview);
+    expect(list()?.files[0]?.file).toBe(preview);
+    // A file that is not a picture is not held for a preview.
+    expect(client.getQueryData(queryKeys.getVaultFileContents({ fileId: CID_DOC, size: 'lg' }))).toBeUndefined();
+    expect(list()?.files[1]?.file).toBeUndefined();
 
     await expect(done).resolves.toHaveLength(2);
     expect(list()?.files.map((f) => [f.file_id, f.correlation_id, f.status?.description, f.has_thumbnail, f.category_id])).toEqual([
@@ -116,10 +123,10 @@ describe('createVaultFiles', () => {
     ]);
     expect(list()?.files[0]?.file).toBeUndefined();
     expect(client.getQueryData(queryKeys.getVaultCategoryFileCount({ categoryId: 'f1' }))).toEqual({ count: 3 });
-    expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: 's1', size: 'lg' }))).toBeInstanceOf(File);
-    await vi.waitFor(() => expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: CID_PIC, size: 'lg' }))).toBeUndefined(), {
-      timeout: 3000,
-    });
+    // Merged: the local bytes are let go under both ids; the service's thumbnail takes over.
+    expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: 's1', size: 'lg' }))).toBeUndefined();
+    expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: CID_PIC, size: 'lg' }))).toBeUndefined();
+    expect(files[0]?.preview).toBeUndefined();
     expect(useAppStore.getState().uploadsProgress).toEqual({});
   });
 
@@ -129,7 +136,7 @@ describe('createVaultFiles', () => {
     ['other', undefined, 'An error occured uploading your files. Please try again.'],
   ])('a create call refused with %s is tried 4 times, then told and the list fetched again', async (code, title, message) => {
     vi.useFakeTimers();
-    const { start, creates, fullFetch, report } = setUp({ createAnswer: () => ({ status: 400, data: { code } }) });
+    const { client, files, start, creates, fullFetch, report } = setUp({ createAnswer: () => ({ status: 400, data: { code } }) });
     const done = start();
     await vi.advanceTimersByTimeAsync(999);
     expect(creates()).toBe(1);
@@ -140,6 +147,8 @@ describe('createVaultFiles', () => {
     expect(toasts).toHaveBeenCalledWith(expect.objectContaining({ ...(title ? { title } : {}), message, color: 'red', autoClose: 2000, withCloseButton: true }));
     expect(fullFetch).toHaveBeenCalledTimes(1);
     expect(report).toHaveBeenCalledWith(expect.anything(), expect.objectContaining({ errorId: 'createVaultFiles' }));
+    expect(client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: CID_PIC, size: 'lg' }))).toBeUndefined();
+    expect(files[0]?.preview).toBeUndefined();
   });
 
   it('a retry after a failed transfer neither creates the records again nor sends stored files again', async () => {

@@ -14,6 +14,7 @@ import { showVaultToast, VAULT_TEXTS } from '../vaultToasts';
 import type { QueuedFile } from './queueIntake';
 import { uploadEngine } from './sharedUploadEngine';
 import type { UploadEngine } from './uploadEngine';
+import { isPictureType } from './uploadSource';
 
 /** A file about to be uploaded: its final name, its correlation id, description and source. */
 export type UploadFile = QueuedFile & { storage_key?: string };
@@ -48,17 +49,13 @@ export function optimisticRecord(file: UploadFile, now: Date = new Date()): Vaul
     has_thumbnail: file.type.includes('image') && !file.type.includes('pdf'),
     description: '',
     date_requested: now.toISOString(),
-    file,
+    ...(file.preview ? { file: file.preview } : {}),
   };
-}
-
-function isPicture(type: string | undefined): boolean {
-  return !!type && type.includes('image') && !type.includes('photoshop');
 }
 
 /** Where a file's local bytes are shown from until the service has its own: thumbnail or contents. */
 function previewKey(type: string | undefined, fileId: string) {
-  return isPicture(type)
+  return isPictureType(type)
     ? queryKeys.getVaultFileThumbnail({ fileId, size: THUMBNAIL_SIZE })
     : queryKeys.getVaultFileContents({ fileId, size: THUMBNAIL_SIZE });
 }
@@ -70,6 +67,24 @@ function movePreview(client: QueryClient, record: VaultFile, correlationId: stri
   if (bytes === undefined) return;
   client.setQueryData(previewKey(type, String(record.file_id)), bytes);
   setTimeout(() => client.removeQueries({ queryKey: from, exact: true }), PREVIEW_MOVE_DELAY_MS);
+}
+
+/**
+ * Once the batch is merged (or has failed), a picture's local bytes are no longer shown: the cache
+ * entries that still hold them go, under the correlation id and the created record's id, and the
+ * files let go of them. The service's thumbnail takes over.
+ */
+function releasePreviews(client: QueryClient, files: UploadFile[], created: readonly VaultFile[] = []): void {
+  for (const file of files) {
+    const { preview } = file;
+    if (!preview) continue;
+    delete file.preview;
+    const ids = [file.correlation_id, ...created.filter((r) => sameId(r.correlation_id, file.correlation_id)).map((r) => String(r.file_id))];
+    for (const id of ids) {
+      const key = previewKey(file.type, id);
+      if (client.getQueryData(key) === preview) client.removeQueries({ queryKey: key, exact: true });
+    }
+  }
 }
 
 export interface CreateVaultFilesDeps {
@@ -114,7 +129,7 @@ export function createVaultFilesMutation(
       accessToken,
       uploadUrl,
       completeUrl,
-      file: { blob: file, name: file.name, type: file.type, size: file.size, correlationId: file.correlation_id },
+      file: { source: file.source, name: file.name, type: file.type, size: file.size, correlationId: file.correlation_id },
       progress: {
         set: (percent) => store.setUploadProgress(file.correlation_id, { percent, uploadFile: file }),
         remove: () => useAppStore.getState().removeUploadProgress(file.correlation_id),
@@ -130,7 +145,8 @@ export function createVaultFilesMutation(
     retryDelay: (failures) => 1000 * 2 ** failures,
 
     onMutate: ({ files, categoryId }) => {
-      for (const file of files) client.setQueryData(previewKey(file.type, file.correlation_id), file);
+      // Only pictures carry their bytes; other files show their kind until the service has them.
+      for (const file of files) if (file.preview) client.setQueryData(previewKey(file.type, file.correlation_id), file.preview);
       const now = new Date();
       updateVaultList(client, (list) => addOptimisticFiles(list, categoryId, files.map((f) => optimisticRecord(f, now))));
     },
@@ -174,9 +190,11 @@ export function createVaultFilesMutation(
       const answered = new Set(created.map((r) => String(r.correlation_id)));
       const orphans = files.filter((f) => !answered.has(f.correlation_id)).map((f) => f.correlation_id);
       if (orphans.length) updateVaultList(client, (list) => removeFilesEverywhere(list, orphans));
+      releasePreviews(client, files, created);
     },
 
     onError: (error, variables) => {
+      releasePreviews(client, variables.files, batches.get(variables)?.created);
       batches.delete(variables);
       uploadFailureToast(error);
       void client.refetchQueries({ queryKey: queryKeys.getVaultFiles(), exact: true });

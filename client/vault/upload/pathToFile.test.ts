@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { fileFromPath, fileNameFromPath, mediaTypeForName } from './pathToFile';
+import { describe, expect, it, vi } from 'vitest';
+import { fileNameFromPath, mediaTypeForName, sourceFromPath } from './pathToFile';
 
 describe('path to file', () => {
   it.each([
@@ -19,11 +19,15 @@ describe('path to file', () => {
     ['noextension', undefined],
   ])('%s has type %s', (name, type) => expect(mediaTypeForName(name)).toBe(type));
 
-  it('takes the table type over the one the read reports, else keeps the read type', async () => {
-    const read = (path: string) => Promise.resolve(new File(['%PDF'], path, { type: 'application/octet-stream' }));
-    const pdf = await fileFromPath('C:\\docs\\tax return.pdf', read);
+  it('takes the table type over the one the host reports, else keeps the host type; slices go to the host file', async () => {
+    const slice = vi.fn((start: number, end: number) => Promise.resolve(new Blob([new Uint8Array(end - start)])));
+    const open = (path: string) => Promise.resolve({ name: path, size: 4, type: 'application/octet-stream', slice });
+    const pdf = await sourceFromPath('C:\\docs\\tax return.pdf', open);
     expect([pdf.name, pdf.type, pdf.size]).toEqual(['tax return.pdf', 'application/pdf', 4]);
-    const other = await fileFromPath('/tmp/data.bin', read);
+    expect(slice).not.toHaveBeenCalled();
+    expect((await pdf.slice(1, 3)).size).toBe(2);
+    expect(slice).toHaveBeenCalledWith(1, 3);
+    const other = await sourceFromPath('/tmp/data.bin', open);
     expect(other.type).toBe('application/octet-stream');
   });
 });

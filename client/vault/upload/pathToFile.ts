@@ -1,5 +1,6 @@
 // Turning a picked or dropped path into a file.
-import { readLocalFile } from '../../core/host/host';
+import { openHostFile } from '../../core/host/host';
+import type { UploadSource } from './uploadSource';
 
 // Case-sensitive, as the extension stands in the name. "jpg" maps to "image/png" on purpose.
 const MEDIA_TYPES: Readonly<Record<string, string>> = {
@@ -26,10 +27,12 @@ export function mediaTypeForName(name: string): string | undefined {
   return Object.hasOwn(MEDIA_TYPES, extension) ? MEDIA_TYPES[extension] : undefined;
 }
 
-/** Reads the file through the shell's local-file URL; the table's type wins over the one the read reports. */
-export async function fileFromPath(path: string, read: (path: string) => Promise<File> = readLocalFile): Promise<File> {
-  const bytes = await read(path);
+/**
+ * The file behind a path, read through the shell's local-file URL by slices (nothing is read here but
+ * its size and type); the table's type wins over the one the host reports.
+ */
+export async function sourceFromPath(path: string, open: (path: string) => Promise<UploadSource> = openHostFile): Promise<UploadSource> {
+  const file = await open(path);
   const name = fileNameFromPath(path);
-  // A new File over the same bytes: nothing is copied.
-  return new File([bytes], name, { type: mediaTypeForName(name) ?? bytes.type, lastModified: bytes.lastModified });
+  return { name, size: file.size, type: mediaTypeForName(name) ?? file.type, slice: (start, end) => file.slice(start, end) };
 }

@@ -1,7 +1,10 @@
-import { describe, expect, it } from 'vitest';
-import { hasBlockedExtension, intakeFiles, type QueuedFile } from './queueIntake';
+import { describe, expect, it, vi } from 'vitest';
+import { appendToQueue, hasBlockedExtension, screenFiles, type QueuedFile } from './queueIntake';
+import type { UploadSource } from './uploadSource';
 
-const file = (name: string, type = 'application/pdf', size = 3) => new File([new Uint8Array(size)], name, { type });
+// A source that must not be read: the checks go by name, type and size alone.
+const reads = vi.fn(() => Promise.reject(new Error('read')));
+const file = (name: string, type = 'application/pdf', size = 3): UploadSource => ({ name, type, size, slice: reads });
 let next = 0;
 const ids = () => `id-${++next}`;
 
@@ -20,28 +23,31 @@ describe('blocked extensions', () => {
 
 describe('queue intake', () => {
   it('refuses a whole batch holding a blocked file', () => {
-    const queue: QueuedFile[] = [];
-    const result = intakeFiles(queue, [file('a.png', 'image/png'), file('setup.exe'), file('b.png', 'image/png')], ids);
+    const result = screenFiles([file('a.png', 'image/png'), file('setup.exe'), file('b.png', 'image/png')], ids);
     expect(result.refused).toBe(true);
-    expect(result.queue).toBe(queue);
+    expect(result.kept).toEqual([]);
+    expect(reads).not.toHaveBeenCalled();
   });
 
-  it('drops HEIC/HEIF pictures, empty entries and files of 0 bytes, and queues the rest under fresh ids', () => {
-    const result = intakeFiles([], [file('p.heic', 'image/heic'), null, file('q.heif', 'image/heif'), file('empty.txt', 'text/plain', 0), file('r.pdf')], ids);
+  it('drops HEIC/HEIF pictures, empty entries and files of 0 bytes, and keeps the rest under fresh ids', () => {
+    const result = screenFiles([file('p.heic', 'image/heic'), null, file('q.heif', 'image/heif'), file('empty.txt', 'text/plain', 0), file('r.pdf')], ids);
     expect(result.droppedUnsupported).toBe(true);
     expect(result.droppedEmpty).toEqual(['empty.txt']);
-    expect(result.queue.map((f) => [f.name, f.type, f.size])).toEqual([['r.pdf', 'application/pdf', 3]]);
-    const [queued] = result.queue;
+    expect(result.kept.map((f) => [f.name, f.type, f.size])).toEqual([['r.pdf', 'application/pdf', 3]]);
+    const [queued] = result.kept;
     expect(queued?.id).toMatch(/^id-/);
     expect(queued?.correlation_id).toBe(queued?.id);
+    expect(reads).not.toHaveBeenCalled();
   });
 
   it('appends to the queue and flags more than 40 files without refusing them', () => {
-    const first = intakeFiles([], Array.from({ length: 40 }, (_, i) => file(`f${i}.pdf`)), ids);
+    const first = appendToQueue([], screenFiles(Array.from({ length: 40 }, (_, i) => file(`f${i}.pdf`)), ids).kept);
     expect(first.overLimit).toBe(false);
-    const second = intakeFiles(first.queue, [file('one-more.pdf')], ids);
+    const second = appendToQueue(first.queue, screenFiles([file('one-more.pdf')], ids).kept);
     expect(second.overLimit).toBe(true);
     expect(second.queue).toHaveLength(41);
     expect(second.queue.slice(0, 40)).toEqual(first.queue);
+    const queue: QueuedFile[] = [];
+    expect(appendToQueue(queue, []).queue).toBe(queue);
   });
 });

@@ -1,13 +1,21 @@
 // What happens to files put into an upload queue (the vault's, and a conversation composer's).
 import { newClientId } from '../fileIds';
+import type { UploadSource } from './uploadSource';
 
 /** A file waiting in an upload queue, under its client-made id. */
-export type QueuedFile = File & {
+export interface QueuedFile {
   id: string;
   correlation_id: string;
+  name: string;
+  type: string;
+  size: number;
+  /** The bytes, read by slices when they are sent. */
+  source: UploadSource;
+  /** A picture's bytes, shown until the service has its thumbnail; released once the upload is merged. */
+  preview?: Blob;
   description?: string;
   upload_source?: string;
-};
+}
 
 export const QUEUE_LIMIT = 40;
 
@@ -24,32 +32,31 @@ export function hasBlockedExtension(name: string): boolean {
   return BLOCKED_PATTERN.test(name);
 }
 
-/** The file under a fresh client-made id, as both `id` and `correlation_id`. */
-export function toQueuedFile(file: File, id: string, extra: { description?: string; upload_source?: string } = {}): QueuedFile {
-  const copy = new File([file], file.name, { type: file.type, lastModified: file.lastModified });
-  return Object.assign(copy, { id, correlation_id: id, ...extra });
+/** The file under a client-made id, as both `id` and `correlation_id`. */
+export function toQueuedFile(source: UploadSource, id: string, extra: Partial<Pick<QueuedFile, 'description' | 'upload_source' | 'preview'>> = {}): QueuedFile {
+  return { id, correlation_id: id, name: source.name, type: source.type, size: source.size, source, ...extra };
 }
 
-export interface IntakeResult {
-  queue: QueuedFile[];
-  /** A blocked extension refused the whole batch; the queue is unchanged. */
+/** Whether a batch with these names is refused whole; checked before anything of the files is read. */
+export function refusesBatch(names: readonly string[]): boolean {
+  return names.some(hasBlockedExtension);
+}
+
+export interface ScreenResult {
+  /** The files to queue, under fresh ids. */
+  kept: QueuedFile[];
+  /** A blocked extension refused the whole batch; nothing is kept. */
   refused: boolean;
   /** HEIC or HEIF files were dropped. */
   droppedUnsupported: boolean;
   /** Names of files of 0 bytes, which were dropped. */
   droppedEmpty: string[];
-  /** The queue now holds more than the limit (recorded, nothing refused). */
-  overLimit: boolean;
 }
 
-export function intakeFiles(
-  queue: QueuedFile[],
-  incoming: readonly (File | null | undefined)[],
-  newId: () => string = newClientId,
-): IntakeResult {
-  const result: IntakeResult = { queue, refused: false, droppedUnsupported: false, droppedEmpty: [], overLimit: false };
-  if (incoming.some((file) => file && hasBlockedExtension(file.name))) return { ...result, refused: true };
-  const kept: QueuedFile[] = [];
+/** The checks of a batch, by name, type and size alone (no byte is read). */
+export function screenFiles(incoming: readonly (UploadSource | null | undefined)[], newId: () => string = newClientId): ScreenResult {
+  const result: ScreenResult = { kept: [], refused: false, droppedUnsupported: false, droppedEmpty: [] };
+  if (refusesBatch(incoming.flatMap((file) => (file ? [file.name] : [])))) return { ...result, refused: true };
   for (const file of incoming) {
     if (!file) continue;
     if (UNSUPPORTED_TYPES.has(file.type)) {
@@ -61,9 +68,19 @@ export function intakeFiles(
       result.droppedEmpty.push(file.name);
       continue;
     }
-    kept.push(toQueuedFile(file, newId()));
+    result.kept.push(toQueuedFile(file, newId()));
   }
-  result.queue = kept.length ? [...queue, ...kept] : queue;
-  result.overLimit = kept.length > 0 && result.queue.length > QUEUE_LIMIT;
   return result;
+}
+
+export interface AppendResult {
+  queue: QueuedFile[];
+  /** The queue now holds more than the limit (recorded, nothing refused). */
+  overLimit: boolean;
+}
+
+export function appendToQueue(queue: QueuedFile[], kept: readonly QueuedFile[]): AppendResult {
+  if (!kept.length) return { queue, overLimit: false };
+  const next = [...queue, ...kept];
+  return { queue: next, overLimit: next.length > QUEUE_LIMIT };
 }

@@ -8,7 +8,7 @@ import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEve
 import { runRegisteredMutation } from '../api/folderOperations';
 import { showVaultToast, VAULT_TEXTS } from '../vaultToasts';
 import { fileCreationElement, type CreateVaultFilesVariables, type UploadFile } from './createVaultFilesMutation';
-import { toQueuedFile, type QueuedFile } from './queueIntake';
+import type { QueuedFile } from './queueIntake';
 import { finalNames, type FormEntry } from './uploadForm';
 
 /** The queued files under their final names, with the descriptions of their entries. */
@@ -16,12 +16,7 @@ export function filesToUpload(queue: readonly QueuedFile[], entries: readonly Fo
   const byId = new Map(entries.map((e) => [e.id, e]));
   const ordered = queue.map((file) => byId.get(file.correlation_id) ?? { id: file.correlation_id, name: file.name, extension: '', description: '' });
   const names = finalNames(ordered);
-  return queue.map((file, i) => {
-    const named = new File([file], names[i] ?? file.name, { type: file.type, lastModified: file.lastModified });
-    const extra: { description: string; upload_source?: string } = { description: ordered[i]?.description ?? '' };
-    if (file.upload_source !== undefined) extra.upload_source = file.upload_source;
-    return toQueuedFile(named, file.correlation_id, extra);
-  });
+  return queue.map((file, i) => ({ ...file, name: names[i] ?? file.name, description: ordered[i]?.description ?? '' }));
 }
 
 export interface StartVaultUploadOptions {

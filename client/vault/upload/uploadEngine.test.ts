@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferred } from '../../test/fakeAdapter';
 import { CHUNK_SIZE } from './chunkPlan';
-import { EMPTY_FILE_ERROR, TRANSFER_FAILED_ERROR, UploadEngine, type ChunkSendRequest, type TransferRequest } from './uploadEngine';
+import { EMPTY_FILE_ERROR, TRANSFER_FAILED_ERROR, UploadEngine, type ChunkSendRequest, type TransferFile, type TransferRequest } from './uploadEngine';
 
 interface SeenChunk {
   chunk: number;
@@ -51,12 +51,22 @@ function gatedEngine<K>(keyOf: (seen: SeenChunk) => K) {
   return { ...setup, answer };
 }
 
-function request(name: string, size: number, progress = { set: vi.fn(), remove: vi.fn() }): TransferRequest {
+/** A file's bytes that only exist as the slices asked for, each one remembered. */
+function slicedSource() {
+  const reads: [number, number][] = [];
+  const slice = (start: number, end: number) => {
+    reads.push([start, end]);
+    return Promise.resolve(new Blob([new Uint8Array(end - start)], { type: 'application/pdf' }));
+  };
+  return { reads, slice };
+}
+
+function request(name: string, size: number, progress = { set: vi.fn(), remove: vi.fn() }, source: TransferFile['source'] = slicedSource()): TransferRequest {
   return {
     accessToken: 'first-token',
     uploadUrl: `http://storage/files/${name}/contents/`,
     completeUrl: `http://storage/files/${name}/complete`,
-    file: { blob: new Blob([new Uint8Array(size)]), name, type: 'application/pdf', size, correlationId: `cid-${name}` },
+    file: { source, name, type: 'application/pdf', size, correlationId: `cid-${name}` },
     progress,
     reportException: vi.fn(),
   };
@@ -88,6 +98,42 @@ describe('chunk outcomes', () => {
     else await expect(outcome).rejects.toThrow(TRANSFER_FAILED_ERROR);
     expect(service.seen.filter((s) => s.file === 'doc')).toHaveLength(requests);
     expect(complete).toHaveBeenCalledTimes(ok ? 1 : 0);
+  });
+});
+
+describe('slices', () => {
+  const M = CHUNK_SIZE;
+  it.each([
+    { size: 10, slices: [[0, 10]] },
+    { size: M, slices: [[0, M]] },
+    { size: 2 * M - 1, slices: [[0, 2 * M - 1]] },
+    { size: 2 * M, slices: [[0, M], [M, 2 * M]] },
+    { size: 5.5 * M, slices: [[0, M], [M, 2 * M], [2 * M, 3 * M], [3 * M, 4 * M], [4 * M, 5.5 * M]] },
+  ])('a file of $size bytes is read as $slices.length slice(s), each once and sent as the chunk', async ({ size, slices }) => {
+    // The first try of every chunk is answered 503: the retry sends the slice already read.
+    const { engine, service } = engineWith(({ attempt }) => (attempt === 1 ? 503 : 200));
+    const source = slicedSource();
+    await engine.transfer(request('doc', size, undefined, source));
+    expect([...source.reads].sort((a, b) => a[0] - b[0])).toEqual(slices);
+    const parts = service.seen.map((s) => [s.chunk, (s.request.body.get('file') as Blob).size]);
+    expect(parts.sort((a, b) => a[0] - b[0] || 0)).toEqual(slices.flatMap(([start, end], i) => [[i + 1, end - start], [i + 1, end - start]]));
+  });
+
+  it('a slice that cannot be read fails the attempt like a chunk, and the restart reads it again', async () => {
+    const { engine, service } = engineWith(() => 200);
+    let failed = false;
+    const source = {
+      slice: (start: number, end: number) => {
+        if (!failed) {
+          failed = true;
+          return Promise.reject(new Error('Could not read doc (404)'));
+        }
+        return Promise.resolve(new Blob([new Uint8Array(end - start)]));
+      },
+    };
+    await expect(engine.transfer(request('doc', 10, undefined, source))).resolves.toMatchObject({ correlation_id: 'cid-doc' });
+    expect(engine.failureCount).toBe(1);
+    expect(service.seen).toHaveLength(1);
   });
 });
 

@@ -3,6 +3,7 @@
 import { chunkForm, chunkParameters, chunkRanges, chunkUrl, type ChunkRange } from './chunkPlan';
 import { throttle, type Throttled } from './throttle';
 import { progressPercent, transferProgress, type ChunkProgress } from './transferProgress';
+import type { UploadSource } from './uploadSource';
 
 export const UPLOAD_SLOTS = 4;
 export const CHUNK_REQUESTS_PER_TRANSFER = 4;
@@ -16,8 +17,8 @@ export const EMPTY_FILE_ERROR = 'A file of 0 bytes cannot be uploaded.';
 export const TRANSFER_FAILED_ERROR = 'file upload errored';
 
 export interface TransferFile {
-  /** The bytes, read by slices. */
-  blob: Blob;
+  /** The bytes, read one chunk's slice at a time as it is sent. */
+  source: Pick<UploadSource, 'slice'>;
   name: string;
   type: string;
   size: number;
@@ -239,13 +240,17 @@ export class UploadEngine {
     const { signal } = attempt;
     const parameters = chunkParameters(file, chunk.range, totalChunks);
     const url = chunkUrl(request.uploadUrl, parameters);
+    chunk.status = 'running';
+    // Read once for all of the chunk's tries; only the slices of running chunks are held.
+    const bytes = await file.source.slice(chunk.range.start, chunk.range.end);
+    if (signal.aborted) throw new Error('aborted');
     for (let tries = 1; ; tries++) {
       chunk.status = 'running';
       chunk.sent = 0;
       const status = await this.deps.sendChunk({
         url,
         accessToken,
-        body: chunkForm(file.blob, file, chunk.range, parameters),
+        body: chunkForm(bytes, file.name, parameters),
         signal,
         onProgress: (sent) => {
           chunk.sent = sent;

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { toQueuedFile } from './queueIntake';
+import { browserFileSource } from './uploadSource';
 import { canUpload, finalNames, syncFormEntries, tooManyFilesLine, uploadButtonLabel } from './uploadForm';
 
-const queued = (name: string, id: string) => toQueuedFile(new File(['x'], name, { type: 'application/pdf' }), id);
+const queued = (name: string, id: string) => toQueuedFile(browserFileSource(new File(['x'], name, { type: 'application/pdf' })), id);
 
 describe('upload form', () => {
   it('keeps edited entries while the queue changes and splits new names', () => {

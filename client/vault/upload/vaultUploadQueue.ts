@@ -4,8 +4,9 @@ import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { showVaultToast, VAULT_TEXTS } from '../vaultToasts';
-import { fileFromPath, fileNameFromPath } from './pathToFile';
-import { intakeFiles, type IntakeResult, type QueuedFile } from './queueIntake';
+import { fileNameFromPath, sourceFromPath } from './pathToFile';
+import { appendToQueue, refusesBatch, screenFiles, type QueuedFile, type ScreenResult } from './queueIntake';
+import { browserFileSource, previewBytes, type UploadSource } from './uploadSource';
 
 export const PICKER_OVERLAY_MS = 1200;
 
@@ -14,7 +15,7 @@ export function vaultUploadQueue(): QueuedFile[] {
 }
 
 /** The toasts of a queue intake (the vault's and a composer's). */
-export function showIntakeToasts(result: IntakeResult): void {
+export function showIntakeToasts(result: Omit<ScreenResult, 'kept'>): void {
   if (result.refused) {
     showVaultToast({ message: VAULT_TEXTS.blockedExtension, status: 'info', duration: 6000, closable: true });
     return;
@@ -33,15 +34,31 @@ export function showIntakeToasts(result: IntakeResult): void {
   }
 }
 
-export function addFilesToVaultQueue(files: readonly (File | null | undefined)[]): void {
-  const current = vaultUploadQueue();
-  const result = intakeFiles(current, files);
-  showIntakeToasts(result);
-  if (result.refused || result.queue === current) return;
+/** Pictures get their preview bytes; a picture that cannot be read is queued without one. */
+async function withPreviews(files: QueuedFile[]): Promise<QueuedFile[]> {
+  return Promise.all(
+    files.map(async (file) => {
+      const preview = await previewBytes(file.source, file.type).catch(() => undefined);
+      return preview ? { ...file, preview } : file;
+    }),
+  );
+}
+
+/** Checks a batch (names, types and sizes only), then queues what passes after the queue as it is then. */
+export async function addSourcesToVaultQueue(sources: readonly (UploadSource | null | undefined)[]): Promise<void> {
+  const screened = screenFiles(sources);
+  showIntakeToasts(screened);
+  if (screened.refused || !screened.kept.length) return;
+  const kept = await withPreviews(screened.kept);
+  const result = appendToQueue(vaultUploadQueue(), kept);
   if (result.overLimit) {
     void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_UPLOAD_LIMIT_REACHED, `files: ${result.queue.length}`);
   }
   useAppStore.getState().setVaultFilesToUpload(result.queue);
+}
+
+export function addFilesToVaultQueue(files: readonly (File | null | undefined)[]): Promise<void> {
+  return addSourcesToVaultQueue(files.map((file) => file && browserFileSource(file)));
 }
 
 export function removeFromVaultQueue(id: string): void {
@@ -52,9 +69,19 @@ export function clearVaultQueue(): void {
   if (vaultUploadQueue().length) useAppStore.getState().setVaultFilesToUpload([]);
 }
 
-/** Dropped or picked paths: each read through the local-file URL; unreadable ones are named in a toast. */
-export async function addPathsToVaultQueue(paths: readonly string[], read: (path: string) => Promise<File> = (p) => fileFromPath(p)): Promise<void> {
-  const outcomes = await Promise.allSettled(paths.map((path) => read(path)));
+/**
+ * Dropped or picked paths: a batch with a blocked name is refused before anything is looked up; the
+ * others are opened through the local-file URL (size and type only) and unreadable ones named in a toast.
+ */
+export async function addPathsToVaultQueue(
+  paths: readonly string[],
+  open: (path: string) => Promise<UploadSource> = (path) => sourceFromPath(path),
+): Promise<void> {
+  if (refusesBatch(paths.map(fileNameFromPath))) {
+    showIntakeToasts({ refused: true, droppedUnsupported: false, droppedEmpty: [] });
+    return;
+  }
+  const outcomes = await Promise.allSettled(paths.map((path) => open(path)));
   const unreadable = paths.filter((_, i) => outcomes[i]?.status === 'rejected').map(fileNameFromPath);
   if (unreadable.length) {
     showVaultToast({
@@ -65,8 +92,8 @@ export async function addPathsToVaultQueue(paths: readonly string[], read: (path
       closable: true,
     });
   }
-  const files = outcomes.flatMap((o) => (o.status === 'fulfilled' ? [o.value] : []));
-  if (files.length) addFilesToVaultQueue(files);
+  const sources = outcomes.flatMap((o) => (o.status === 'fulfilled' ? [o.value] : []));
+  if (sources.length) await addSourcesToVaultQueue(sources);
 }
 
 /** "Upload Files": the open dialog at the Desktop folder (a file input outside the desktop shell). */
@@ -75,7 +102,7 @@ export async function pickVaultFiles(): Promise<void> {
   store.setGlobalLoadingSpinnerVisible(true);
   setTimeout(() => useAppStore.getState().setGlobalLoadingSpinnerVisible(false), PICKER_OVERLAY_MS);
   if (!inDesktopShell()) {
-    addFilesToVaultQueue(await pickFiles({ multiple: true }));
+    await addFilesToVaultQueue(await pickFiles({ multiple: true }));
     return;
   }
   const shell = desktopShell();

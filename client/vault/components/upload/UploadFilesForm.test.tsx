@@ -36,7 +36,7 @@ afterEach(() => {
 describe('Upload Files form', () => {
   it('opens with the queue, names repeated files by position and starts the upload', async () => {
     const { started, onUploadStarted } = renderForm();
-    act(() => addFilesToVaultQueue([pdf('scan.pdf'), pdf('scan.pdf'), pdf('notes.pdf', 500)]));
+    await act(() => addFilesToVaultQueue([pdf('scan.pdf'), pdf('scan.pdf'), pdf('notes.pdf', 500)]));
     expect(await screen.findByText('Upload Files')).toBeTruthy();
     expect(screen.getByText('3')).toBeTruthy();
     expect(screen.getByText('3.5 kB')).toBeTruthy();
@@ -64,13 +64,13 @@ describe('Upload Files form', () => {
   });
 
   it('waits for an open folder, removes files, and empties the queue when closed', async () => {
-    act(() => addFilesToVaultQueue([pdf('a.pdf'), pdf('b.pdf')]));
+    await act(() => addFilesToVaultQueue([pdf('a.pdf'), pdf('b.pdf')]));
     const { started } = renderForm(null);
     expect(screen.queryByText('Upload Files')).toBeNull();
     cleanup();
     renderForm('f1');
     fireEvent.click((await screen.findAllByRole('button', { name: 'Remove' }))[0]);
-    expect(useAppStore.getState().vaultFilesToUpload.map((f) => (f as File).name)).toEqual(['b.pdf']);
+    expect(useAppStore.getState().vaultFilesToUpload.map((f) => (f as { name: string }).name)).toEqual(['b.pdf']);
     expect(screen.getByRole('button', { name: 'Upload File' })).toBeTruthy();
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
     expect(useAppStore.getState().vaultFilesToUpload).toEqual([]);
@@ -79,7 +79,7 @@ describe('Upload Files form', () => {
 
   it('above 40 files asks to remove some and keeps the button disabled', async () => {
     renderForm();
-    act(() => addFilesToVaultQueue(Array.from({ length: 43 }, (_, i) => pdf(`f${i}.pdf`, 10))));
+    await act(() => addFilesToVaultQueue(Array.from({ length: 43 }, (_, i) => pdf(`f${i}.pdf`, 10))));
     expect(await screen.findByText('Too many new files. Please remove (3).')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Upload 43 Files' }).hasAttribute('disabled')).toBe(true);
     expect(recorded).toHaveBeenCalledWith('Vault File Upload Limit Reached (limit: 40)', 'files: 43');

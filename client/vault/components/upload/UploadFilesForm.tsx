@@ -11,12 +11,12 @@ import { useBlobSource } from '../tiles/objectUrls';
 
 const TILE = 72;
 
-/** A picture shows its own bytes; anything else its extension. */
+/** A picture shows its own bytes (its preview); anything else its extension. */
 function PreviewTile({ file, extension }: { file: QueuedFile; extension: string }) {
-  const showBytes = useBlobSource(file);
+  const showBytes = useBlobSource(file.preview);
   return (
     <Paper withBorder radius="sm" w={TILE} h={TILE} style={{ overflow: 'hidden', flexShrink: 0, display: 'grid', placeItems: 'center' }}>
-      {file.type.startsWith('image/') ? (
+      {file.preview ? (
         <Image ref={showBytes} alt="" w={TILE} h={TILE} fit="cover" />
       ) : (
         <Text size="xs" fw={700} c="dimmed" tt="uppercase">
