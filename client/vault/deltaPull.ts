@@ -4,15 +4,8 @@ import dayjs from 'dayjs';
 import { queryKeys } from '../core/state/queryKeys';
 import { useAppStore } from '../core/state/store/appStore';
 import { vaultService } from './api/vaultService';
-import {
-  applyAddFolders,
-  applyRemoveFiles,
-  applyRemoveFolder,
-  applyRenameFolder,
-  applyServiceFile,
-  isFileRecord,
-  isFolderRecord,
-} from './vaultCache';
+import { fileKey, folderKey, localVaultChanges, type LocalChangeKey } from './localChanges';
+import { applyAddFolders, applyRemoveFolder, applyRenameFolder, applyServiceChanges, isFileRecord, isFolderRecord } from './vaultCache';
 import type { VaultFile, VaultFolder } from './vaultRecords';
 
 export interface DeltaPullDeps {
@@ -58,30 +51,44 @@ function applyFolderChanges(client: QueryClient, folders: VaultFolder[], since: 
   }
 }
 
-/** One delta pull. Without a stored timestamp it only stores the current time. */
+/**
+ * One delta pull. Without a stored timestamp it only stores the current time.
+ *
+ * Records the user changed locally while the pull was on its way (a delete, a rename, a details
+ * edit) are skipped: the answer may predate the change and would undo it. When anything was
+ * skipped the timestamp stays as it was, so the next pull asks for those records again and brings
+ * the service's state once the local request has settled.
+ */
 export async function fetchAndApplyDeltas(deps: DeltaPullDeps): Promise<void> {
   const since = deps.lastPulledAt();
   if (!since) {
     deps.setLastPulledAt(deps.now());
     return;
   }
+  const started = localVaultChanges.mark();
   const body = (await deps.getDelta(since)) as { files?: unknown; categories?: unknown } | null;
-  const groups = readGroups(body?.files);
-  const folders = Array.isArray(body?.categories) ? body.categories.filter(isFolderRecord) : [];
+  let skipped = false;
+  const current = <T>(records: T[], key: (record: T) => LocalChangeKey): T[] => {
+    const kept = records.filter((record) => !localVaultChanges.changedSince(key(record), started));
+    if (kept.length !== records.length) skipped = true;
+    return kept;
+  };
+  const groups = readGroups(body?.files).map((g) => ({ ...g, files: current(g.files, (f) => fileKey(f.file_id)) }));
+  const folders = current(Array.isArray(body?.categories) ? body.categories.filter(isFolderRecord) : [], (f) => folderKey(f.category_id));
 
   // A move is not told as a change of two folders; the whole list is fetched again instead.
   if (groups.some((g) => g.files.some((f) => f.date_category_updated))) {
     void deps.client.refetchQueries({ queryKey: queryKeys.getVaultFiles(), exact: true });
   } else {
     for (const group of groups) {
-      applyRemoveFiles(deps.client, group.files.filter((file) => file.date_removed));
-      for (const file of group.files) {
-        if (!file.date_removed && file.date_processed) applyServiceFile(deps.client, file);
-      }
+      applyServiceChanges(deps.client, {
+        removed: group.files.filter((file) => file.date_removed),
+        records: group.files.filter((file) => !file.date_removed && file.date_processed),
+      });
     }
   }
   if (folders.length) applyFolderChanges(deps.client, folders, since);
-  deps.setLastPulledAt(deps.now());
+  if (!skipped) deps.setLastPulledAt(deps.now());
 }
 
 export function localTimestamp(): string {

@@ -11,6 +11,8 @@ import {
   renameFolder,
   type MergeOptions,
 } from './vaultList';
+import { isDiscardedUpload } from './discardedUploads';
+import { localVaultChanges, type LocalChangeKey } from './localChanges';
 import { FILE_STATUS, sameId, type RemovedFileRef, type VaultFile, type VaultFolder, type VaultList } from './vaultRecords';
 import { showVaultToast, VAULT_TEXTS } from './vaultToasts';
 
@@ -27,12 +29,22 @@ export function updateVaultList(client: QueryClient, edit: (list: VaultList) => 
 
 export interface VaultSnapshot {
   previous: VaultList | undefined;
+  changed: LocalChangeKey[];
 }
 
-/** Before a local change that a fetch already on its way must not undo: stop those fetches, keep the old list. */
-export function beginLocalVaultChange(client: QueryClient): VaultSnapshot {
+/**
+ * Before a local change that a fetch or pull already on its way must not undo: stop those fetches,
+ * note the records as changed locally (see localChanges), keep the old list. Ended by `endLocalVaultChange`.
+ */
+export function beginLocalVaultChange(client: QueryClient, changed: LocalChangeKey[]): VaultSnapshot {
   void client.cancelQueries({ queryKey: queryKeys.getVaultFiles(), exact: true });
-  return { previous: cachedVaultList(client) };
+  localVaultChanges.begin(changed);
+  return { previous: cachedVaultList(client), changed };
+}
+
+/** The request of a local change has settled, whatever its outcome. */
+export function endLocalVaultChange(snapshot: VaultSnapshot | undefined): void {
+  if (snapshot) localVaultChanges.end(snapshot.changed);
 }
 
 export function restoreVaultList(client: QueryClient, snapshot: VaultSnapshot | undefined): void {
@@ -73,10 +85,15 @@ export function applyRenameFolder(client: QueryClient, categoryId: string, name:
   updateVaultList(client, (list) => renameFolder(list, categoryId, name));
 }
 
+// Records of uploads the user removed while pending stay out of the list (see discardedUploads).
+function mergeable(records: unknown[]): VaultFile[] {
+  return records.filter(isFileRecord).filter((r) => !isDiscardedUpload(r));
+}
+
 /** Operation 4, and the folder's count query: set from the list with `replaceOptimisticFiles`, else refetched. */
 export function applyMergeFiles(client: QueryClient, records: VaultFile[], options: MergeOptions = {}): void {
   const list = cachedVaultList(client);
-  const valid = records.filter(isFileRecord);
+  const valid = mergeable(records);
   if (!list || !valid.length) return;
   const result = mergeFiles(list, valid, options);
   if (!result) return;
@@ -85,21 +102,6 @@ export function applyMergeFiles(client: QueryClient, records: VaultFile[], optio
     client.setQueryData(queryKeys.getVaultCategoryFileCount({ categoryId: result.categoryId }), { count: result.fileCount });
   } else {
     refetchFileCount(client, result.categoryId);
-  }
-}
-
-/** Operation 5: a record from the service (hub event or delta pull). */
-export function applyServiceFile(client: QueryClient, record: unknown): void {
-  if (!isFileRecord(record)) return;
-  if (record.status?.description === FILE_STATUS.quarantined) {
-    showVaultToast({ title: VAULT_TEXTS.threatTitle, message: VAULT_TEXTS.threatMessage, status: 'error', duration: 6000, closable: true });
-  }
-  applyMergeFiles(client, [record]);
-  if (record.has_thumbnail === true) {
-    void client.invalidateQueries({
-      queryKey: queryKeys.getVaultFileThumbnail({ fileId: String(record.file_id), size: THUMBNAIL_SIZE }),
-      exact: true,
-    });
   }
 }
 
@@ -115,16 +117,53 @@ function deselect(fileId: string): void {
   if (store.selectedVaultFiles.some((f) => sameId(f.file_id, fileId))) store.deselectVaultFile(fileId);
 }
 
-/** Operation 6. */
-export function applyRemoveFile(client: QueryClient, ref: RemovedFileRef): void {
-  applyRemoveFiles(client, [ref]);
+export interface ServiceFileChanges {
+  /** Removed files (operation 6 each, without its own count refetch). */
+  removed?: unknown[];
+  /** Records from the service, all of one folder (operation 5 each). */
+  records?: unknown[];
 }
 
-/** Operation 7: operation 6 for each file in one edit of the list, and one count refetch per distinct folder. */
-export function applyRemoveFiles(client: QueryClient, refs: unknown[]): void {
-  const removals = refs.filter(isRemovedFileRef).map((ref) => ({ category_id: String(ref.category_id), file_id: String(ref.file_id) }));
-  if (!removals.length) return;
-  updateVaultList(client, (list) => removals.reduce((edited, removal) => removeFile(edited, removal), list));
+/**
+ * Removals and service records (hub events, delta pull) in one edit of the list, with one count
+ * refetch per folder concerned; the threat toast and the thumbnail refresh per record.
+ */
+export function applyServiceChanges(client: QueryClient, { removed = [], records = [] }: ServiceFileChanges): void {
+  const removals = removed.filter(isRemovedFileRef).map((ref) => ({ category_id: String(ref.category_id), file_id: String(ref.file_id) }));
+  const merging = mergeable(records);
+  for (const record of merging) {
+    if (record.status?.description === FILE_STATUS.quarantined) {
+      showVaultToast({ title: VAULT_TEXTS.threatTitle, message: VAULT_TEXTS.threatMessage, status: 'error', duration: 6000, closable: true });
+    }
+  }
+  const recount = new Set(removals.map((r) => r.category_id));
+  const list = cachedVaultList(client);
+  if (list) {
+    let next = removals.reduce((edited, removal) => removeFile(edited, removal), list);
+    const merged = merging.length ? mergeFiles(next, merging) : undefined;
+    if (merged) {
+      next = merged.list;
+      recount.add(merged.categoryId);
+    }
+    if (next !== list) client.setQueryData(queryKeys.getVaultFiles(), next);
+  }
   for (const removal of removals) deselect(removal.file_id);
-  for (const categoryId of new Set(removals.map((r) => r.category_id))) refetchFileCount(client, categoryId);
+  for (const categoryId of recount) refetchFileCount(client, categoryId);
+  for (const record of merging) {
+    if (record.has_thumbnail !== true) continue;
+    void client.invalidateQueries({
+      queryKey: queryKeys.getVaultFileThumbnail({ fileId: String(record.file_id), size: THUMBNAIL_SIZE }),
+      exact: true,
+    });
+  }
+}
+
+/** Operation 5: one record from the service. */
+export function applyServiceFile(client: QueryClient, record: unknown): void {
+  applyServiceChanges(client, { records: [record] });
+}
+
+/** Operations 6 and 7: one edit of the list, one count refetch per distinct folder. */
+export function applyRemoveFiles(client: QueryClient, refs: unknown[]): void {
+  applyServiceChanges(client, { removed: refs });
 }

@@ -4,7 +4,6 @@ import { queryKeys } from '../core/state/queryKeys';
 import {
   applyAddFolders,
   applyMergeFiles,
-  applyRemoveFile,
   applyRemoveFiles,
   applyRemoveFolder,
   applyRenameFolder,
@@ -50,7 +49,7 @@ export function vaultHubHandlers(client: QueryClient): Record<string, VaultHubHa
     'new-vault-file-quarantined': onServiceFile,
     'vault-file-metadata-updated': onServiceFile,
     'vault-file-removed': (payload) => {
-      if (isRemovedFileRef(payload)) applyRemoveFile(client, payload);
+      if (isRemovedFileRef(payload)) applyRemoveFiles(client, [payload]);
     },
     'vault-files-removed': (payload) => {
       const files = (payload as { files?: unknown } | null)?.files;

@@ -5,7 +5,7 @@ import { mutationKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { isClientMadeId } from '../fileIds';
+import { folderKey } from '../localChanges';
 import {
   applyAddFolders,
   applyMergeFiles,
@@ -13,6 +13,7 @@ import {
   applyRenameFolder,
   beginLocalVaultChange,
   cachedVaultList,
+  endLocalVaultChange,
   isFileRecord,
   restoreVaultList,
 } from '../vaultCache';
@@ -28,36 +29,40 @@ export function runRegisteredMutation<TVariables>(client: QueryClient, key: read
 
 export function createVaultFolderOperations(client: QueryClient, service: VaultService = vaultService) {
   return {
-    /** The created folder joins the list unless it is already there. Resolves with the whole response. */
+    /** The created folder joins the list on a 200 unless it is already there. Resolves with the whole response. */
     async createFolder(name: string) {
       const response = await service.createVaultCategory(name);
-      applyAddFolders(client, [response.data]);
+      if (response.status === 200) applyAddFolders(client, [response.data]);
       return response;
     },
 
     async createFolders(names: string[]) {
       const response = await service.createVaultCategories(names);
-      if (Array.isArray(response.data)) applyAddFolders(client, response.data);
+      if (response.status === 200 && Array.isArray(response.data)) applyAddFolders(client, response.data);
       return response;
     },
 
     /** Shown at once; the old name comes back when the service refuses. */
     async renameFolder({ categoryId, name }: { categoryId: string; name: string }) {
-      const snapshot = beginLocalVaultChange(client);
+      const snapshot = beginLocalVaultChange(client, [folderKey(categoryId)]);
       applyRenameFolder(client, categoryId, name);
       try {
         return await service.renameVaultCategory({ categoryId, name });
       } catch (error) {
         restoreVaultList(client, snapshot);
         throw error;
+      } finally {
+        endLocalVaultChange(snapshot);
       }
     },
 
-    /** The folder's files go first (several-files delete), then the folder; its view choice is forgotten. */
+    /**
+     * The folder's files go first (several-files delete; pending uploads are discarded), then the
+     * folder. Its view choice is forgotten once the folder is gone.
+     */
     async deleteFolder({ categoryId }: { categoryId: string }) {
       const folder = findFolder(cachedVaultList(client), categoryId);
-      const files = (folder?.files ?? []).filter((f) => !isClientMadeId(f.file_id));
-      useAppStore.getState().removeVaultCategoryView(categoryId);
+      const files = folder?.files ?? [];
       if (files.length) {
         const variables: DeleteVaultFilesVariables = {
           fileIds: files.map((f) => String(f.file_id)),
@@ -65,15 +70,19 @@ export function createVaultFolderOperations(client: QueryClient, service: VaultS
         };
         await runRegisteredMutation(client, mutationKeys.deleteVaultFiles, variables);
       }
-      const snapshot = beginLocalVaultChange(client);
+      const snapshot = beginLocalVaultChange(client, [folderKey(categoryId)]);
       const wasOpen = sameId(useAppStore.getState().selectedCategoryId, categoryId);
       applyRemoveFolder(client, categoryId);
       try {
-        return await service.deleteVaultCategory({ categoryId });
+        const response = await service.deleteVaultCategory({ categoryId });
+        useAppStore.getState().removeVaultCategoryView(categoryId);
+        return response;
       } catch (error) {
         restoreVaultList(client, snapshot);
         if (wasOpen) useAppStore.getState().setSelectedCategoryId(categoryId);
         throw error;
+      } finally {
+        endLocalVaultChange(snapshot);
       }
     },
 

@@ -4,7 +4,7 @@ import type { QueryClient, QueryFunctionContext } from '@tanstack/react-query';
 import { mutationKeys } from '../../core/state/queryKeys';
 import { createVaultFilesMutation } from '../upload/createVaultFilesMutation';
 import { shareVaultList } from '../vaultSharing';
-import { deleteVaultFileMutation, deleteVaultFilesMutation, updateVaultFileMutation } from './vaultFileMutations';
+import { deleteDiscardedUploadsAfterBatches, deleteVaultFileMutation, deleteVaultFilesMutation, updateVaultFileMutation } from './vaultFileMutations';
 import { fetchVaultList } from './vaultQueries';
 import { vaultService, type VaultService } from './vaultService';
 
@@ -47,4 +47,5 @@ export function registerVaultOperations(client: QueryClient, service: VaultServi
   client.setMutationDefaults(mutationKeys.deleteVaultFiles, deleteVaultFilesMutation(client, service));
   client.setMutationDefaults(mutationKeys.updateVaultFile, updateVaultFileMutation(client, service));
   client.setMutationDefaults(mutationKeys.createVaultFiles, createVaultFilesMutation(client, { service }));
+  deleteDiscardedUploadsAfterBatches(client);
 }

@@ -6,7 +6,9 @@ import { prefetchMainData } from '../../core/state/mainDataPrefetch';
 import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { deferred, fakeAdapter, type Answer, type SeenRequest } from '../../test/fakeAdapter';
-import type { VaultList } from '../vaultRecords';
+import { applyMergeFiles } from '../vaultCache';
+import { vaultHubHandlers } from '../vaultHubEvents';
+import type { VaultFile, VaultList } from '../vaultRecords';
 import { createVaultFolderOperations, runRegisteredMutation } from './folderOperations';
 import { registerVaultOperations } from './registerVaultOperations';
 import { VaultService } from './vaultService';
@@ -80,6 +82,7 @@ describe('vault service requests', () => {
     const { service, seen } = setUp();
     await expect(service.getVaultFileThumbnail(CLIENT_ID, 'lg')).rejects.toThrow('Cannot make API request with optimistic file id.');
     await expect(service.deleteVaultFile({ fileId: CLIENT_ID.toUpperCase() })).rejects.toThrow();
+    await expect(service.deleteVaultFiles(['s1', CLIENT_ID])).rejects.toThrow('Cannot make API request with optimistic file id.');
     await expect(service.importWorkspaceFiles({ fileIds: ['w1'], workspaceId: '', categoryId: 'f1' })).resolves.toBeUndefined();
     await expect(service.updateVaultFile({ file_id: 's1', name: '' })).resolves.toBeUndefined();
     expect(seen).toHaveLength(0);
@@ -131,12 +134,29 @@ describe('folder operations', () => {
     expect(useAppStore.getState().vaultCategoryViewMap).toEqual({ f2: 'grid' });
   });
 
-  it('delete: a refused folder delete restores the list and reopens the folder', async () => {
-    const setup = await loaded(setUp(({ url }) => (url.includes('/categories/') ? { status: 500 } : { status: 200, data: {} })));
-    useAppStore.setState({ selectedCategoryId: 'f2' });
+  it.each([
+    // Files already deleted stay deleted.
+    ['the folder delete', '/categories/', []],
+    ['the delete of its files', 'http://vault/files', ['s3']],
+  ])('delete: when %s is refused the list comes back, the folder reopens and keeps its view', async (_name, refused, files) => {
+    const setup = await loaded(setUp(({ url }) => (url.includes(refused) ? { status: 500 } : { status: 200, data: {} })));
+    useAppStore.setState({ selectedCategoryId: 'f2', vaultCategoryViewMap: { f2: 'list' } });
     await expect(setup.operations.deleteFolder({ categoryId: 'f2' })).rejects.toBeDefined();
     expect(setup.list().map((f) => f.category_id)).toEqual(['f2', 'f1']);
+    expect(setup.list()[0]?.files.map((f) => f.file_id)).toEqual(files);
     expect(useAppStore.getState().selectedCategoryId).toBe('f2');
+    expect(useAppStore.getState().vaultCategoryViewMap).toEqual({ f2: 'list' });
+  });
+
+  it.each([
+    [200, ['f2', 'f1', 'f3']],
+    [201, ['f2', 'f1']],
+    [400, ['f2', 'f1']],
+  ])('create: answered %i, the list then holds %j', async (status, folders) => {
+    const setup = await loaded(setUp(() => ({ status, data: { category_id: 'f3', name: 'Pets', files: [] } })));
+    await setup.operations.createFolder('Pets').catch(() => undefined);
+    await setup.operations.createFolders(['Pets']).catch(() => undefined);
+    expect(setup.list().map((f) => f.category_id)).toEqual(folders);
   });
 
   it('create: the new folder joins the list once', async () => {
@@ -179,5 +199,59 @@ describe('file mutations', () => {
     await expect(done).rejects.toBeDefined();
     expect(setup.seen.find((r) => r.method === 'PUT')).toMatchObject({ url: 'http://vault/files/s1/metadata', body: { name: 'new.pdf', description: 'd' } });
     expect(setup.list()[1]?.files[0]).toMatchObject({ file_id: 's1', name: 'new.pdf' });
+  });
+});
+
+describe('deleting pending files (client-made ids)', () => {
+  const PENDING = { file_id: CLIENT_ID, correlation_id: CLIENT_ID, name: 'up.png', category_id: 'f1', status: { status_id: 4, description: 'Waiting for Contents' } };
+
+  async function withPending(answer?: (request: SeenRequest) => Answer | Promise<Answer>) {
+    const setup = await loaded(setUp(answer));
+    setup.client.setQueryData<VaultList>(queryKeys.getVaultFiles(), (l) =>
+      l?.map((f) => (f.category_id === 'f1' ? { ...f, files: [PENDING, ...f.files] } : f)),
+    );
+    const ids = () => setup.list().flatMap((f) => f.files.map((file) => file.file_id));
+    const deletes = () => setup.seen.filter((r) => r.method === 'DELETE').map((r) => [r.url, r.body]);
+    return { ...setup, ids, deletes };
+  }
+
+  it.each([
+    ['a selection with service files', mutationKeys.deleteVaultFiles, { fileIds: [CLIENT_ID, 's1'] }, [['http://vault/files', { file_ids: ['s1'] }]], ['s3', 's2']],
+    ['a selection of pending files only', mutationKeys.deleteVaultFiles, { fileIds: [CLIENT_ID] }, [], ['s3', 's1', 's2']],
+    ['one pending file', mutationKeys.deleteVaultFile, { fileId: CLIENT_ID, categoryId: 'f1' }, [], ['s3', 's1', 's2']],
+  ] as const)('%s: only service ids are sent, the pending entry leaves the list', async (_name, key, variables, sent, left) => {
+    const setup = await withPending();
+    await runRegisteredMutation(setup.client, key, variables);
+    expect(setup.deletes()).toEqual(sent);
+    expect(setup.ids()).toEqual(left);
+  });
+
+  it('the record the upload then creates stays out of the list and is deleted when its batch has finished', async () => {
+    const setup = await withPending();
+    const created = { file_id: 's9', correlation_id: CLIENT_ID, name: 'up.png', category_id: 'f1', storage_key: 'k9' };
+    // The batch as the upload pipeline ends it: the created records replace their optimistic entries.
+    const batch = deferred<void>();
+    setup.client.setMutationDefaults(mutationKeys.createVaultFiles, {
+      mutationFn: async () => {
+        await batch.promise;
+        return [created];
+      },
+      onSuccess: (records: VaultFile[]) => applyMergeFiles(setup.client, records, { replaceOptimisticFiles: true }),
+    });
+    const uploading = runRegisteredMutation(setup.client, mutationKeys.createVaultFiles, {});
+    await runRegisteredMutation(setup.client, mutationKeys.deleteVaultFiles, { fileIds: [CLIENT_ID] });
+    // The service announces the record before the batch is over.
+    vaultHubHandlers(setup.client)['new-vault-file-processing']?.({ ...created, status: { status_id: 2, description: 'Processing' } });
+    expect(setup.ids()).toEqual(['s3', 's1', 's2']);
+    batch.resolve();
+    await uploading;
+    await vi.waitFor(() => expect(setup.deletes()).toEqual([['http://vault/files', { file_ids: ['s9'] }]]));
+    expect(setup.ids()).toEqual(['s3', 's1', 's2']);
+  });
+
+  it('a refused delete restores the service files but not the discarded pending one', async () => {
+    const setup = await withPending(() => ({ status: 500 }));
+    await expect(runRegisteredMutation(setup.client, mutationKeys.deleteVaultFiles, { fileIds: [CLIENT_ID, 's1'] })).rejects.toBeDefined();
+    expect(setup.ids()).toEqual(['s3', 's1', 's2']);
   });
 });

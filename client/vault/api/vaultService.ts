@@ -1,7 +1,7 @@
 import type { AxiosInstance } from 'axios';
 import { httpClient, JSON_HEADERS, serviceUrl, type HttpResponse } from '../../core/http/httpClient';
 import { settings } from '../../core/settings/settings';
-import { serviceId } from '../fileIds';
+import { isClientMadeId, OPTIMISTIC_ID_ERROR, serviceId } from '../fileIds';
 import type { TemplateFolder, VaultDelta, VaultFile, VaultFolder, VaultList } from '../vaultRecords';
 
 /** What `createVaultFiles` sends per file. */
@@ -127,7 +127,9 @@ export class VaultService {
     return this.http.delete(this.url(`/files/${serviceId(fileId)}`), { headers: JSON_HEADERS });
   }
 
+  /** Refuses client-made ids before anything is sent. */
   async deleteVaultFiles(fileIds: string[]): Promise<HttpResponse<unknown>> {
+    if (fileIds.some((id) => isClientMadeId(id))) throw new Error(OPTIMISTIC_ID_ERROR);
     return this.http.delete(this.url('/files'), { headers: JSON_HEADERS, data: JSON.stringify({ file_ids: fileIds }) });
   }
 
