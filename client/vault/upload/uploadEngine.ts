@@ -199,6 +199,7 @@ export class UploadEngine {
     return new Promise<void>((resolve, reject) => {
       let next = 0;
       let running = 0;
+      let done = 0;
       let settled = false;
 
       const fail = (error: unknown) => {
@@ -213,8 +214,9 @@ export class UploadEngine {
           running++;
           this.sendChunk(request, accessToken, chunk, chunks, ranges.length, controller, progress).then(() => {
             running--;
+            done++;
             if (settled) return;
-            if (chunks.every((c) => c.status === 'done')) {
+            if (done === chunks.length) {
               settled = true;
               resolve();
             } else {
