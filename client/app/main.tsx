@@ -12,13 +12,13 @@ import { queryClient } from '../core/state/queryClient';
 import '../core/state/store/appStore';
 import { App } from './App';
 import { ErrorBoundary } from './ErrorBoundary';
-import { installShellInterceptors } from './shellServices';
+import { installShellServices } from './shellServices';
 import { theme } from './theme';
 
 startTelemetry();
 
-// Installed before the first render so that no request of any screen goes out without them.
-installShellInterceptors();
+// Installed before the first render so that no request of any screen goes out without the interceptors.
+installShellServices();
 registerVaultOperations(queryClient);
 
 const root = document.getElementById('root');

@@ -2,12 +2,11 @@ import type { QueryClient } from '@tanstack/react-query';
 import { USAGE_EVENTS } from '../notifications/usageEvents/eventNames';
 import type { RecordUsageEvent } from '../notifications/usageEvents/usageEvents';
 import type { UserProfile } from '../identity/api/userProfileService';
-import { queryKeys } from '../core/state/queryKeys';
 import { useSession, writeTosValid } from '../core/session/session';
+import { waitAtMost } from './waitAtMost';
 
 export interface SessionHub {
   renew(): Promise<void>;
-  disconnect(): Promise<void>;
 }
 
 export interface SessionFlowDeps {
@@ -17,8 +16,9 @@ export interface SessionFlowDeps {
   /** The presence operation: `muted` true while the user is at the desktop. */
   setPresence(muted: boolean): Promise<void>;
   prefetchMainData(client: QueryClient): Promise<void>;
-  prefetchMyUserProfile(client: QueryClient): Promise<void>;
-  /** Clears local storage and resets the store 100 ms later. */
+  /** Fetches the own profile afresh and keeps it; rejects when it cannot be had. */
+  fetchMyUserProfile(client: QueryClient): Promise<UserProfile>;
+  /** Clears local storage (the cache and the hub follow, see sessionReset) and resets the store 100 ms later. */
   logout(): void;
 }
 
@@ -33,25 +33,30 @@ export function createSessionFlows(deps: SessionFlowDeps): SessionFlows {
 
   const runSignOut = async () => {
     useSession.setState({ signingOut: true });
-    // Neither a failed presence update nor a lost event may keep the user signed in.
-    await deps.setPresence(false).catch(() => undefined);
-    await deps.recordUsageEvent(USAGE_EVENTS.application.LOGOUT, true).catch(() => undefined);
+    // Neither a failed nor an unanswered presence update or event may keep the user signed in.
+    await waitAtMost(
+      (async () => {
+        await deps.setPresence(false).catch(() => undefined);
+        await deps.recordUsageEvent(USAGE_EVENTS.application.LOGOUT, true).catch(() => undefined);
+      })(),
+    );
     useSession.setState({ signingOut: false });
-    // The hub goes first: its flag lives in the store, which must not write `app-state` back after
-    // the storage is cleared.
-    const disconnected = deps.hub.disconnect().catch(() => undefined);
     deps.logout();
-    deps.queryClient.clear();
-    await disconnected;
   };
 
   return {
     completeSignIn: async () => {
       void deps.hub.renew();
-      void deps.prefetchMainData(deps.queryClient);
-      await deps.prefetchMyUserProfile(deps.queryClient);
-      const profile = deps.queryClient.getQueryData<UserProfile>(queryKeys.getMyUserProfile());
-      writeTosValid(profile?.tos_valid);
+      void deps.prefetchMainData(deps.queryClient).catch(() => undefined);
+      let profile: UserProfile;
+      try {
+        profile = await deps.fetchMyUserProfile(deps.queryClient);
+      } catch (failure) {
+        // Without the profile the terms cannot be known to be accepted; the guard asks for them.
+        writeTosValid(undefined);
+        throw failure;
+      }
+      writeTosValid(profile.tos_valid);
       await deps.recordUsageEvent(USAGE_EVENTS.application.LOGIN, true);
     },
 

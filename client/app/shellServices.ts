@@ -1,6 +1,6 @@
 // The application's single instances of the shell's flows, wired to the real services.
 import { authService } from '../identity/api/authService';
-import { prefetchMyUserProfile } from '../identity/api/myUserProfileQuery';
+import { fetchMyUserProfile } from '../identity/api/myUserProfileQuery';
 import { userProfileService } from '../identity/api/userProfileService';
 import { recordUsageEvent } from '../notifications/usageEvents/recordUsageEvent';
 import { realtimeHub } from '../workspaces/realtime/hubConnection';
@@ -10,6 +10,7 @@ import { prefetchMainData } from '../core/state/mainDataPrefetch';
 import { queryClient } from '../core/state/queryClient';
 import { useAppStore } from '../core/state/store/appStore';
 import { createSessionFlows } from './sessionFlows';
+import { installSessionReset } from './sessionReset';
 
 export function setPresence(muted: boolean): Promise<void> {
   return userProfileService.setPushNotificationStatus(muted);
@@ -21,7 +22,7 @@ export const sessionFlows = createSessionFlows({
   recordUsageEvent,
   setPresence,
   prefetchMainData,
-  prefetchMyUserProfile,
+  fetchMyUserProfile,
   logout: () => authService.logout(),
 });
 
@@ -32,11 +33,13 @@ export const completeSignUp = sessionFlows.completeSignUp;
 /** The sign-out sequence; also run by a refused refresh and by the deletion of the own profile. */
 export const signOut = sessionFlows.signOut;
 
-let interceptorsInstalled = false;
+let installed = false;
 
-export function installShellInterceptors(): void {
-  if (interceptorsInstalled) return;
-  interceptorsInstalled = true;
+/** The shell's page-wide wiring: the request interceptors, and the reset that follows every sign-out. */
+export function installShellServices(): void {
+  if (installed) return;
+  installed = true;
+  installSessionReset(queryClient, realtimeHub);
   installAuthInterceptors(httpClient, {
     auth: authService,
     hub: {

@@ -16,6 +16,11 @@ export function prefetchMyUserProfile(client: QueryClient): Promise<void> {
   return client.prefetchQuery({ ...myUserProfileQuery, staleTime: Infinity, gcTime: Infinity });
 }
 
+/** At sign-in: always fetched afresh (never a cached profile of someone else), then kept like the prefetch. */
+export function fetchMyUserProfile(client: QueryClient): Promise<UserProfile> {
+  return client.fetchQuery({ ...myUserProfileQuery, staleTime: 0, gcTime: Infinity });
+}
+
 export function cachedMyUserProfile(client: QueryClient): UserProfile | undefined {
   return client.getQueryData(queryKeys.getMyUserProfile());
 }

@@ -1,4 +1,5 @@
 import { MantineProvider } from '@mantine/core';
+import { Notifications } from '@mantine/notifications';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
@@ -22,6 +23,7 @@ function answering(overrides: Handler) {
 function renderAt(state?: unknown) {
   render(
     <MantineProvider>
+      <Notifications />
       <MemoryRouter initialEntries={[{ pathname: '/login', state }]}>
         <Routes>
           <Route path="/login" element={<SignInPage />} />
@@ -76,12 +78,13 @@ describe('sign-in page', () => {
     ]);
   });
 
-  it('a failed sign-in completion still opens the main tabs', async () => {
+  it('a failed sign-in completion is reported, and the main tabs open all the same', async () => {
     shell.completeSignIn.mockRejectedValue(new Error('profile unavailable'));
     answering((r) => (r.url.endsWith('/oauth/token') ? { status: 200, data: TOKENS } : { status: 200, data: {} }));
     renderAt();
     await enterCode('123456');
     expect(await screen.findByText('main tabs')).toBeTruthy();
+    expect(await screen.findByText('An unexpected error has occurred.')).toBeTruthy();
   });
 
   it('an answer without a token set signs nobody in and shows nothing', async () => {

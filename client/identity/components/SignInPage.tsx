@@ -13,7 +13,7 @@ import { mailAccountFromSearch, signInMailAccount } from '../signIn/mailAccountS
 import { isSixDigitCode } from '../signIn/verificationCode';
 import { BrandPanel } from './BrandVisuals';
 import { BackButton, CodeDeliveryNotes, CodeSentHeader, StepColumn, VerificationCodeInput } from './IdentityLayout';
-import { showAccountLockedToast } from './identityToasts';
+import { showAccountLockedToast, showErrorToast } from './identityToasts';
 import { PhoneNumberField } from './PhoneNumberField';
 
 type Step = 'number' | 'code' | 'mail-account-done';
@@ -143,7 +143,9 @@ export default function SignInPage() {
     try {
       await completeSignIn();
     } catch (failure) {
+      // Signed in all the same: the main page opens (the guard may ask for the terms), but not silently.
       trackException(failure, { errorId: 'completeSignIn' });
+      showErrorToast(TEXTS.unexpectedError);
     }
     void navigate('/workspaces', { replace: true });
   };

@@ -20,7 +20,7 @@ export interface InitializedFlag {
 
 const storeFlag: InitializedFlag = {
   get: () => useAppStore.getState().websocketsInitialized,
-  // Unchanged values are not written: every store write also rewrites `app-state`.
+  // Unchanged values are not written, so the store's subscribers are not woken for nothing.
   set: (value) => {
     if (useAppStore.getState().websocketsInitialized !== value) useAppStore.getState().setWebsocketsInitialized(value);
   },
