@@ -8,7 +8,6 @@ import { ensureNotificationPermission, hostOsType, inDesktopShell } from '../cor
 import { buildMode, CLIENT_VERSION, settings } from '../core/settings/settings';
 import { useAppStore } from '../core/state/store/appStore';
 import { useSession } from '../core/session/session';
-import { setPresence } from './shellServices';
 
 /** The document title names the environment when the build sets one. */
 export function documentTitleFor(environment: string | undefined): string | null {
@@ -35,8 +34,6 @@ export function useStartUp(): void {
       });
 
     if (desktop) {
-      // Presence before sign-in could only be refused, so it waits for a session.
-      if (useSession.getState().signedIn) void setPresence(true).catch(() => undefined);
       void ensureNotificationPermission().catch(() => undefined);
       void hostOsType()
         .then((osType) => useAppStore.getState().setOsType(osType))
