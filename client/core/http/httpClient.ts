@@ -34,6 +34,17 @@ export function errorCode(error: unknown): string | undefined {
   return undefined;
 }
 
+export const UNEXPECTED_ERROR = 'An unexpected error has occurred. Please contact TALVO for assistance.';
+
+/** What an operation that reports failures generically shows: the service's `message` for a 400, else the unexpected-error text. */
+export function failureText(error: unknown): string {
+  if (errorStatus(error) === 400 && isServiceError(error)) {
+    const message = error.response?.data?.message;
+    if (typeof message === 'string' && message) return message;
+  }
+  return UNEXPECTED_ERROR;
+}
+
 /** Creates a client with no interceptors: the shared one, or a one-off for signed content addresses. */
 export function createHttpClient(): AxiosInstance {
   return axios.create();

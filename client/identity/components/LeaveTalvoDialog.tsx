@@ -3,10 +3,12 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { failureText } from '../../core/http/httpClient';
 import { userProfileService } from '../api/userProfileService';
 import { TEXTS } from '../identityTexts';
 import { invalidateConnectionPhotos } from '../profile/profileDeleted';
 import { accountDeletedEventValue } from '../profile/profileDetails';
+import { showErrorToast } from './identityToasts';
 
 const CONFIRM_WORD = 'CONFIRM';
 
@@ -37,8 +39,9 @@ export function LeaveTalvoDialog({ stage, onStageChange, mobileNumber, onSignOut
       await recordUsageEvent(USAGE_EVENTS.account.ACCOUNT_DELETED, accountDeletedEventValue(comment, mobileNumber));
       invalidateConnectionPhotos(queryClient);
       await userProfileService.deleteMyAccount();
-    } catch {
+    } catch (failure) {
       // The account is still there: the dialog stays open.
+      showErrorToast(failureText(failure));
       setDeleting(false);
       return;
     }

@@ -1,8 +1,8 @@
 // Rules of the folder forms: suggestions, the names a "Create Folder(s)" save sends, move targets, sizes.
-import { errorStatus, isServiceError } from '../../../core/http/httpClient';
+import { isServiceError } from '../../../core/http/httpClient';
+export { failureText, UNEXPECTED_ERROR } from '../../../core/http/httpClient';
 import { sameId, type TemplateFolder, type VaultFolder, type VaultList } from '../../vaultRecords';
 
-export const UNEXPECTED_ERROR = 'An unexpected error has occurred. Please contact TALVO for assistance.';
 export const UNTITLED_FOLDER = 'Untitled Category';
 
 export function folderTitle(folder: Pick<VaultFolder, 'name'>): string {
@@ -39,15 +39,6 @@ export function moveTargets(list: VaultList, term: string, excludedCategoryId?: 
 
 export function folderSize(folder: Pick<VaultFolder, 'files'>): number {
   return folder.files.reduce((sum, f) => sum + (typeof f.size === 'number' && Number.isFinite(f.size) ? f.size : 0), 0);
-}
-
-/** The service's `message` for a 400, the unexpected-error text for anything else. */
-export function failureText(error: unknown): string {
-  if (errorStatus(error) === 400 && isServiceError(error)) {
-    const message = error.response?.data?.message;
-    if (typeof message === 'string' && message) return message;
-  }
-  return UNEXPECTED_ERROR;
 }
 
 /** The service's `message` when it sent one, else the error's own text. */
