@@ -122,6 +122,20 @@ describe('FileViewer', () => {
     expect(screen.getByRole('button', { name: 'Actions' })).toHaveProperty('disabled', true);
   });
 
+  it('the keys are ignored while the Actions menu is open', async () => {
+    const { onClose } = renderViewer([file('1', 'a.txt'), file('2', 'b.txt')]);
+    fireEvent.click(screen.getByRole('button', { name: 'Actions' }));
+    const menu = await screen.findByRole('menu', { hidden: true });
+    key('ArrowRight');
+    expect(shownName()).toBe('a.txt');
+    // The menu's own Escape closes the menu, not the viewer.
+    act(() => void fireEvent.keyDown(menu, { key: 'Escape' }));
+    expect(onClose).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(screen.queryByRole('menu', { hidden: true })).toBeNull());
+    key('ArrowRight');
+    expect(shownName()).toBe('b.txt');
+  });
+
   it('Escape closes it, unless one of its dialogs is open', async () => {
     const { onClose } = renderViewer([file('1', 'a.txt')]);
     await openDeleteConfirm();

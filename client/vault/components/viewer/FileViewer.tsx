@@ -11,7 +11,7 @@ import { PdfPreview } from './PdfPreview';
 import { PicturePreview } from './PicturePreview';
 import { VideoPreview } from './VideoPreview';
 import { ViewerActions, type ViewerDialog } from './ViewerActions';
-import { indexAfterDelete, stripWindow } from './viewerRules';
+import { indexAfterDelete, stripWindow, viewerKeyAction } from './viewerRules';
 
 const STRIP_SLIDE = 72;
 
@@ -39,6 +39,7 @@ interface FileViewerProps {
 export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
   const narrow = useLayoutMode() === 'narrow';
   const [dialog, setDialog] = useState<ViewerDialog>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
   const count = files.length;
   // The current file is followed by its id: hub events and refetches may reorder the list under it.
   const [currentId, setCurrentId] = useState(() => idAt(files, startIndex));
@@ -68,16 +69,18 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
     useAppStore.getState().setLastViewedFileId(shownId);
   }, [shownId]);
 
+  // Listened to before any element sees the key, so that the state read is the one the key met: a
+  // menu or dialog that closes on this very key still owns it.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (dialog) return;
-      if (event.key === 'Escape') onClose();
-      else if (!narrow && count > 1 && event.key === 'ArrowLeft' && shown > 0) show(shown - 1);
-      else if (!narrow && count > 1 && event.key === 'ArrowRight' && shown < count - 1) show(shown + 1);
+      const action = viewerKeyAction(event.key, { blocked: dialog !== null || menuOpen, narrow, count, index: shown });
+      if (action === 'close') onClose();
+      else if (action === 'previous') show(shown - 1);
+      else if (action === 'next') show(shown + 1);
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [dialog, narrow, count, shown, onClose, show]);
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [dialog, menuOpen, narrow, count, shown, onClose, show]);
 
   const onDeleted = () => {
     const next = indexAfterDelete(count, shown);
@@ -109,7 +112,7 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
           {current?.name}
         </Text>
         <Group gap="sm" wrap="nowrap">
-          <ViewerActions current={current} selectionMode={false} dialog={dialog} setDialog={setDialog} onDeleted={onDeleted} />
+          <ViewerActions current={current} selectionMode={false} dialog={dialog} setDialog={setDialog} onDeleted={onDeleted} onMenuChange={setMenuOpen} />
           <ActionIcon variant="subtle" color="gray.0" size="lg" aria-label="Close" onClick={onClose}>
             ✕
           </ActionIcon>

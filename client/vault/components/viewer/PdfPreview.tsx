@@ -1,10 +1,11 @@
 import { Button, Group, RingProgress, Stack, Text } from '@mantine/core';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { isClientMadeId } from '../../fileIds';
 import type { VaultFile } from '../../vaultRecords';
 import { FileKindIcon } from '../tiles/FileKindIcon';
 import { useContentAddress, useLocalContents } from '../tiles/fileQueries';
 import type { PdfHandle } from './pdfDocument';
+import { PageRenderer, PdfLoad } from './pdfSequencing';
 
 /** The PDF icon and "View"; then the document one page at a time. A document that cannot load keeps the circle. */
 export function PdfPreview({ file, narrow }: { file: VaultFile; narrow: boolean }) {
@@ -20,26 +21,40 @@ export function PdfPreview({ file, narrow }: { file: VaultFile; narrow: boolean 
 
   useEffect(() => {
     if (!viewing || !source) return;
-    let cancelled = false;
-    let opened: PdfHandle | null = null;
-    import('./pdfDocument')
-      .then(({ openPdf }) => openPdf(source, (p) => !cancelled && setPercent(p)))
+    const load = new PdfLoad<PdfHandle>();
+    load
+      .open(async () => {
+        const { loadPdf } = await import('./pdfDocument');
+        return loadPdf(source, (p) => {
+          if (!load.stopped) setPercent(p);
+        });
+      })
       .then((handle) => {
-        opened = handle;
-        if (cancelled) handle.close();
-        else setPdf(handle);
+        if (handle) setPdf(handle);
       })
       .catch(() => undefined);
     return () => {
-      cancelled = true;
-      opened?.close();
+      load.stop();
       setPdf(null);
     };
   }, [viewing, source]);
 
+  const renderer = useMemo(
+    () =>
+      pdf &&
+      new PageRenderer(async (asked: { page: number; width: number }) => {
+        const draw = await pdf.preparePage(asked.page);
+        return () => {
+          if (!canvas.current) throw new Error('The page has no canvas');
+          return draw(canvas.current, asked.width);
+        };
+      }),
+    [pdf],
+  );
+  useEffect(() => () => renderer?.stop(), [renderer]);
   useEffect(() => {
-    if (pdf && canvas.current) void pdf.renderPage(page, canvas.current, width).catch(() => undefined);
-  }, [pdf, page, width]);
+    renderer?.show({ page, width }).catch(() => undefined);
+  }, [renderer, page, width]);
 
   if (!viewing) {
     return (

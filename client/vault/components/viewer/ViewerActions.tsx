@@ -1,5 +1,6 @@
 import { Button, Menu, RingProgress, Text } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { useOnline } from '../../../identity/hooks/useOnline';
@@ -44,10 +45,11 @@ interface ViewerActionsProps {
   setDialog: (dialog: ViewerDialog) => void;
   /** After "deleteVaultFile" has started for the file shown. */
   onDeleted?: (file: VaultFile) => void;
+  onMenuChange?: (opened: boolean) => void;
 }
 
 /** The viewer's "Actions" menu and its dialogs. */
-export function ViewerActions({ current, selectionMode, dialog, setDialog, onDeleted }: ViewerActionsProps) {
+export function ViewerActions({ current, selectionMode, dialog, setDialog, onDeleted, onMenuChange }: ViewerActionsProps) {
   const client = useQueryClient();
   const navigate = useNavigate();
   const online = useOnline();
@@ -56,6 +58,10 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
   const { percent, save } = useDownloads();
   const targets = selectionMode ? picked : current ? [current] : [];
   const disabled = actionsDisabled(current, { enabled: selectionMode, count: picked.length });
+  const [menuOpen, setMenuOpen] = useState(false);
+  // A menu whose file lost its actions (still uploading, not available) closes.
+  if (disabled && menuOpen) setMenuOpen(false);
+  useEffect(() => onMenuChange?.(menuOpen), [menuOpen, onMenuChange]);
   const folderOfTargets = targets[0]?.category_id ?? null;
 
   const endSelection = () => {
@@ -131,7 +137,7 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
 
   return (
     <>
-      <Menu position="bottom-end" withinPortal disabled={disabled}>
+      <Menu position="bottom-end" withinPortal disabled={disabled} opened={menuOpen} onChange={setMenuOpen}>
         <Menu.Target>
           <Button disabled={disabled} rightSection={ring || undefined}>
             Actions

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { detailsChange } from './fileDetails';
-import { actionsDisabled, downloadPercent, indexAfterDelete, stripWindow } from './viewerRules';
+import { actionsDisabled, downloadPercent, indexAfterDelete, stripWindow, viewerKeyAction } from './viewerRules';
 
 describe('indexAfterDelete', () => {
   it.each([
@@ -69,4 +69,21 @@ describe('detailsChange', () => {
   it('the picker prefix is dropped from the base like the upload form drops it', () => {
     expect(detailsChange({ file_id: '1', name: 'advanced_image_picker_cat.png' }, { base: 'cat', description: '', descriptionTouched: false }).name).toBe('cat.png');
   });
+});
+
+describe('viewer keys', () => {
+  const state = { blocked: false, narrow: false, count: 3, index: 1 };
+  it.each([
+    ['Escape', state, 'close'],
+    ['ArrowLeft', state, 'previous'],
+    ['ArrowRight', state, 'next'],
+    ['ArrowLeft', { ...state, index: 0 }, null],
+    ['ArrowRight', { ...state, index: 2 }, null],
+    ['ArrowRight', { ...state, count: 1, index: 0 }, null],
+    ['ArrowRight', { ...state, narrow: true }, null],
+    ['Escape', { ...state, narrow: true }, 'close'],
+    ['Escape', { ...state, blocked: true }, null],
+    ['ArrowRight', { ...state, blocked: true }, null],
+    ['Enter', state, null],
+  ] as const)('%s with %j → %s', (key, keyState, action) => expect(viewerKeyAction(key, keyState)).toBe(action));
 });

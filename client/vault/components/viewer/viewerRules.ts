@@ -25,3 +25,23 @@ export function actionsDisabled(current: VaultFile | undefined, selection: { ena
 export function stripWindow(count: number, index: number): (number | null)[] {
   return [index - 1, index, index + 1].map((i) => (i >= 0 && i < count ? i : null));
 }
+
+export type ViewerKeyAction = 'close' | 'previous' | 'next' | null;
+
+export interface ViewerKeyState {
+  /** A dialog of the viewer or its Actions menu is open: the keys are theirs. */
+  blocked: boolean;
+  narrow: boolean;
+  count: number;
+  index: number;
+}
+
+/** Escape closes; Left and Right step outside the narrow layout when there is somewhere to go. */
+export function viewerKeyAction(key: string, { blocked, narrow, count, index }: ViewerKeyState): ViewerKeyAction {
+  if (blocked) return null;
+  if (key === 'Escape') return 'close';
+  if (narrow || count < 2) return null;
+  if (key === 'ArrowLeft' && index > 0) return 'previous';
+  if (key === 'ArrowRight' && index < count - 1) return 'next';
+  return null;
+}
