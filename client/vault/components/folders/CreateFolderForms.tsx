@@ -30,8 +30,10 @@ export function CreateFolderForm({ onClose, onViewSuggestions }: { onClose: () =
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
+  // The folder joins the list with the service's answer; until then the button shows its progress
+  // and a second press (or Enter) sends nothing more.
   const create = async () => {
-    if (name.trim() === '') return;
+    if (busy || name.trim() === '') return;
     setBusy(true);
     setError(null);
     try {
