@@ -35,6 +35,11 @@ export interface TokenSet {
   expires_in: number;
   refresh_token: string;
 }
+export function signInWithCode(
+  services: { url: string; outbox: string },
+  mobileNumber: string,
+  headers?: Record<string, string>,
+): Promise<TokenSet>;
 export function createAccount(
   services: { url: string; outbox: string },
   mobileNumber: string,

@@ -6,15 +6,18 @@ import path from 'node:path';
 import { buildBundle, serveBundle } from './bundle.mjs';
 import { startServices } from './processes.mjs';
 
-/** Starts it all (`serve`: the options of serveBundle); the services' output goes to artifacts/talvo-services.log. */
-export async function startApp(artifacts, { prefix = 'talvo-e2e-', serve } = {}) {
+/**
+ * Starts it all (`serve`: the options of serveBundle; `servicesFlags`: more talvo-services flags); the
+ * services' output goes to artifacts/talvo-services.log.
+ */
+export async function startApp(artifacts, { prefix = 'talvo-e2e-', serve, servicesFlags = [] } = {}) {
   mkdirSync(artifacts, { recursive: true });
   const work = mkdtempSync(path.join(os.tmpdir(), prefix));
   const log = createWriteStream(path.join(artifacts, 'talvo-services.log'));
   let services;
   let server;
   try {
-    services = await startServices(work, log);
+    services = await startServices(work, log, { flags: servicesFlags });
     server = await serveBundle(buildBundle(work, services.url), serve);
   } catch (error) {
     await services?.stop();
@@ -71,15 +74,21 @@ export async function callServices(baseUrl, method, route, { body, token, header
   return text ? JSON.parse(text) : undefined;
 }
 
-/** An account made the way the sign-up screen makes it, terms not yet accepted; resolves with its token set. */
-export async function createAccount({ url, outbox }, mobileNumber, firstName, lastName) {
-  const signUp = { rootsource: 'account_creation' };
+/** A code texted to the number and the SMS grant with it; resolves with the token set. */
+export async function signInWithCode({ url, outbox }, mobileNumber, headers = {}) {
   const before = textedCodes(outbox, mobileNumber).length;
-  await callServices(url, 'GET', `/auth/mobile-verification-code/${encodeURIComponent(mobileNumber)}`, { headers: signUp });
-  const grant = await callServices(url, 'POST', '/auth/oauth/token', {
+  await callServices(url, 'GET', `/auth/mobile-verification-code/${encodeURIComponent(mobileNumber)}`, { headers });
+  return callServices(url, 'POST', '/auth/oauth/token', {
     body: { grant_type: 'passwordless-sms', mobile_number: mobileNumber, verification_code: await nextCode(outbox, mobileNumber, before) },
-    headers: signUp,
+    headers,
   });
+}
+
+/** An account made the way the sign-up screen makes it, terms not yet accepted; resolves with its token set. */
+export async function createAccount(services, mobileNumber, firstName, lastName) {
+  const signUp = { rootsource: 'account_creation' };
+  const grant = await signInWithCode(services, mobileNumber, signUp);
+  const { url } = services;
   return callServices(url, 'POST', '/auth/signup', {
     body: { first_name: firstName, last_name: lastName, company_name: '', mobile_number: mobileNumber, email_address: '' },
     token: grant.access_token,

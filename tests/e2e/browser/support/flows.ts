@@ -9,9 +9,12 @@ export function appUrl(path: string): string {
   return `${required(ENV.appUrl)}${path}`;
 }
 
-/** Signs in through "/login" and waits for the page the guard opens after it. */
-export async function signInThroughScreens(page: Page, mobile: { e164: string; national: string }): Promise<void> {
-  await page.goto(appUrl('/login'));
+/**
+ * Signs in through "/login" and waits for the page the guard opens after it. `inPage`: the page is on
+ * "/login" already and is not loaded afresh (what it kept in memory stays).
+ */
+export async function signInThroughScreens(page: Page, mobile: { e164: string; national: string }, inPage = false): Promise<void> {
+  if (!inPage) await page.goto(appUrl('/login'));
   await page.getByPlaceholder('Mobile Number').fill(mobile.national);
   const before = codesSent(mobile.e164);
   await page.getByRole('button', { name: 'Get Code' }).click();
@@ -30,10 +33,10 @@ export async function acceptTerms(page: Page): Promise<void> {
 }
 
 /** A new account on a fresh number, signed in through the screens with the terms accepted. */
-export async function signInNewAccount(page: Page, first: string, last: string): Promise<{ e164: string; national: string }> {
+export async function signInNewAccount(page: Page, first: string, last: string, inPage = false): Promise<{ e164: string; national: string }> {
   const mobile = freshNumber();
   await createAccount(mobile.e164, first, last);
-  await signInThroughScreens(page, mobile);
+  await signInThroughScreens(page, mobile, inPage);
   await acceptTerms(page);
   return mobile;
 }
