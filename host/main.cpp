@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   const KnownFolders folders = desktop->known_folders(app_data);
   FileScope scope(initial_scope_entries(folders));
   TaskPool pool(8);
-  CommandTable commands({desktop->events(), scope, pool, folders.download, std::cout});
+  SaveTargets save_targets;
+  CommandTable commands({desktop->events(), scope, pool, folders.download, std::cout, save_targets});
 
   platform::WindowSettings settings;
   settings.start_url = options.dev_url.value_or(app::kStartUrl);
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   settings.automation = options.automation;
   settings.exit_after_load = options.exit_after_load;
   // Named, so it outlives run(): the window answers every request of the main loop from it.
-  const platform::WindowServices services{bundle_assets(), scope, commands, folders};
+  const platform::WindowServices services{bundle_assets(), scope, commands, folders, save_targets};
   if (!desktop->create_window(settings, services, diagnostic)) return fail(diagnostic);
   desktop->run();
   return 0;

@@ -85,7 +85,8 @@ int main() {
   talvo::FileScope scope;
   std::ostringstream out;
   talvo::TaskPool pool(2);
-  talvo::CommandTable table({sink, scope, pool, folder, out});
+  talvo::SaveTargets save_targets;
+  talvo::CommandTable table({sink, scope, pool, folder, out, save_targets});
 
   const long baseline_kib = status_kib("VmRSS:");
   double best_host = 1e9, best_curl = 1e9;

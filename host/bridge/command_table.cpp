@@ -2,7 +2,6 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/message.hpp"
-#include "download/download.hpp"
 
 namespace talvo {
 
@@ -27,6 +26,9 @@ void CommandTable::download(std::string_view command, const nlohmann::json& args
     return reply(failure_envelope("invalid file name for download_files: " +
                                   nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
   }
+  if (!into_downloads && !context_.save_targets.take(name)) {
+    return reply(failure_envelope(std::string(kUnchosenPathText)));
+  }
 
   OpenDestination open_destination;
   if (into_downloads) {
@@ -38,12 +40,12 @@ void CommandTable::download(std::string_view command, const nlohmann::json& args
     open_destination = [path = std::filesystem::path(name)] { return open_destination_path(path); };
   }
   context_.pool.post([&events = context_.events, url = std::get<std::string>(std::move(url)),
-                      open_destination = std::move(open_destination),
+                      open_destination = std::move(open_destination), limits = context_.limits,
                       reply = std::move(reply)](std::stop_token stop) {
     const auto report = [&events](std::uint64_t progress, std::uint64_t total) {
       events.emit("download://progress", {{"progress", progress}, {"total", total}});
     };
-    const auto error = download_to(url, open_destination, report, stop);
+    const auto error = download_to(url, open_destination, report, stop, limits);
     reply(error ? failure_envelope(*error) : success_envelope(nullptr));
   });
 }

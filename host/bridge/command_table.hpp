@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "bridge/event_sink.hpp"
+#include "download/download.hpp"
+#include "download/save_targets.hpp"
 #include "download/task_pool.hpp"
 #include "scope/file_scope.hpp"
 
@@ -22,7 +24,12 @@ struct CommandContext {
   TaskPool& pool;
   std::filesystem::path downloads_folder;  // empty when it cannot be determined
   std::ostream& out;                       // allow_dir prints each folder here
+  SaveTargets& save_targets;               // the only paths download_file may write to
+  DownloadLimits limits{};
 };
+
+inline constexpr std::string_view kUnchosenPathText =
+    "download_file writes only to a path chosen in the save dialog";
 
 // The host commands: download_file, download_files and allow_dir.
 class CommandTable {

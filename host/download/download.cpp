@@ -150,7 +150,8 @@ struct CurlDeleter {
 }  // namespace
 
 std::optional<std::string> download_to(const std::string& url, const OpenDestination& open_destination,
-                                       const ReportProgress& report, std::stop_token stop) {
+                                       const ReportProgress& report, std::stop_token stop,
+                                       const DownloadLimits& limits) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::string(kRequestError);
   Transfer t;
@@ -166,6 +167,11 @@ std::optional<std::string> download_to(const std::string& url, const OpenDestina
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+  // A proxy's answer to CONNECT is not the response: its header block must not open the destination.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 100L * 1024);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);

@@ -27,6 +27,7 @@ struct WindowServices {
   const FileScope& scope;
   CommandTable& commands;
   const KnownFolders& folders;
+  SaveTargets& save_targets;  // the save dialog's answers, which download_file may write to
 };
 
 class Desktop {

@@ -146,14 +146,29 @@ OpenTarget classify_open_target(std::string_view target) {
   const bool printable = std::none_of(target.begin(), target.end(), [](char c) {
     return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
   });
-  if (printable && (has_prefix("http://") || has_prefix("https://") || has_prefix("mailto:"))) {
-    return OpenTarget::web_url;
-  }
+  // No mailto: its attach= and similar parameters let a page make the mailer attach any local file.
+  if (printable && (has_prefix("http://") || has_prefix("https://"))) return OpenTarget::web_url;
   if (!target.empty() && target.front() == '/' && target.find('\0') == std::string_view::npos) {
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::path(target), ec)) return OpenTarget::folder;
   }
   return OpenTarget::refused;
+}
+
+std::string escape_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace talvo::shell

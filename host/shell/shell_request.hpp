@@ -67,8 +67,11 @@ std::variant<Request, RequestError> parse_request(std::string_view facility, con
 // The folder containing `path`; nothing for "/", "" or a bare name.
 std::optional<std::string> parent_folder(std::string_view path);
 
-// What openWithSystem may hand to the system: a web or mail URL, or an existing folder.
+// What openWithSystem may hand to the system: an http(s) URL or an existing folder.
 enum class OpenTarget { web_url, folder, refused };
 OpenTarget classify_open_target(std::string_view target);
+
+// `text` as literal characters inside the notification server's body markup (a subset of XML).
+std::string escape_markup(std::string_view text);
 
 }  // namespace talvo::shell

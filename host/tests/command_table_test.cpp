@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bridge/message.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/loopback_http_server.hpp"
 #include "tests/support/recorders.hpp"
 
@@ -43,7 +46,8 @@ class Commands : public ::testing::Test {
   TaskPool pool{2};
   std::filesystem::path downloads = std::filesystem::temp_directory_path() / "talvo-commands-downloads";
   std::ostringstream out;
-  CommandTable table{{recorder, scope, pool, downloads, out}};
+  SaveTargets save_targets;
+  CommandTable table{{recorder, scope, pool, downloads, out, save_targets}};
 };
 
 TEST_F(Commands, ArgumentErrorsTable) {
@@ -88,11 +92,65 @@ TEST_F(Commands, AllowDirResolvesNullPrintsThePathAndWidensTheScope) {
 
 TEST_F(Commands, DownloadFileResolvesNullAndWritesTheFile) {
   const auto path = std::filesystem::temp_directory_path() / "talvo-commands-file.txt";
+  save_targets.grant(path.string());
   EXPECT_EQ(invoke("download_file", {{"url", server.url("/f")}, {"fileName", path.string()}}),
             json({{"ok", true}, {"value", nullptr}}));
   EXPECT_EQ(std::filesystem::file_size(path), 2u);
   EXPECT_EQ(recorder.events().back(), json({{"progress", 2}, {"total", 2}}));
   std::filesystem::remove(path);
+}
+
+TEST_F(Commands, DownloadFileWritesOnlyWhereTheSaveDialogAnswered) {
+  testing::TempDir dir;
+  const auto chosen = dir.path() / "chosen.txt";
+  const auto other = dir.path() / "other.txt";
+  std::ofstream(other) << "keep me";
+  save_targets.grant(chosen.string());
+  const std::string url = server.url("/f");
+  // Not the chosen path, though some name the same file.
+  for (const std::string& path : {other.string(), std::string("chosen.txt"), (dir.path() / "./chosen.txt").string(),
+                                  (dir.path() / "x/../chosen.txt").string(), std::string()}) {
+    EXPECT_EQ(rejection("download_file", {{"url", url}, {"fileName", path}}), std::string(kUnchosenPathText)) << path;
+  }
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(testing::read_file(other), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(chosen));
+
+  EXPECT_EQ(invoke("download_file", {{"url", url}, {"fileName", chosen.string()}})["ok"], true);
+  EXPECT_EQ(testing::read_file(chosen), "ok");
+  // One answer of the dialog, one download: a second one needs the dialog again.
+  EXPECT_EQ(rejection("download_file", {{"url", url}, {"fileName", chosen.string()}}), std::string(kUnchosenPathText));
+  EXPECT_EQ(requests, 1);
+}
+
+TEST(SaveTargets, EachGrantAllowsOneUseOfExactlyThatPath) {
+  SaveTargets targets;
+  EXPECT_FALSE(targets.take("/home/ann/a.pdf"));
+  targets.grant("/home/ann/a.pdf");
+  targets.grant("/home/ann/a.pdf");
+  EXPECT_FALSE(targets.take("/home/ann/A.pdf"));
+  EXPECT_FALSE(targets.take("/home/ann/a.pdf/"));
+  EXPECT_TRUE(targets.take("/home/ann/a.pdf"));
+  EXPECT_TRUE(targets.take("/home/ann/a.pdf"));
+  EXPECT_FALSE(targets.take("/home/ann/a.pdf"));
+}
+
+TEST(SaveTargets, ConcurrentTakesNeverUseAGrantTwice) {
+  SaveTargets targets;
+  constexpr int kGrants = 500;
+  for (int i = 0; i < kGrants; ++i) targets.grant("/p");
+  std::atomic<int> taken{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < kGrants; ++i) {
+          if (targets.take("/p")) ++taken;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(taken, kGrants);
 }
 
 TEST(BridgeMessage, ParsingTable) {

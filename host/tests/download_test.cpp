@@ -1,6 +1,8 @@
 #include "download/download.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,13 +66,34 @@ struct Outcome {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> events;
 };
 
-Outcome fetch(const std::string& url, const fs::path& destination) {
+Outcome fetch(const std::string& url, const fs::path& destination, const DownloadLimits& limits = {}) {
   Outcome outcome;
   outcome.error = download_to(
       url, [&] { return open_destination_path(destination); },
-      [&](std::uint64_t progress, std::uint64_t total) { outcome.events.emplace_back(progress, total); }, {});
+      [&](std::uint64_t progress, std::uint64_t total) { outcome.events.emplace_back(progress, total); }, {}, limits);
   return outcome;
 }
+
+// Holds the connection open, sending nothing, until the client gives up.
+void stall(int client) {
+  char buffer[256];
+  while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+  }
+}
+
+// Short enough for a test, long enough not to trip on a loaded machine's pauses.
+constexpr DownloadLimits kQuickLimits{std::chrono::seconds(5), std::chrono::seconds(1), 1};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+  ~ScopedEnv() { ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
 
 class Download : public ::testing::Test {
  protected:
@@ -146,6 +169,64 @@ TEST_F(Download, UnreachableServerIsARequestErrorAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / "never.txt"));
 }
 
+TEST_F(Download, RefusedProxyTunnelLeavesTheExistingFileAlone) {
+  // What a proxy may answer to CONNECT before any response of the server exists.
+  const std::pair<const char*, std::string> answers[] = {
+      {"403 with a body", response_head(403, "Content-Length: 9\r\nContent-Type: text/plain\r\n") + "forbidden"},
+      {"407 without a body", response_head(407, "Proxy-Authenticate: Basic realm=\"p\"\r\nContent-Length: 0\r\n")},
+      {"200 then hang up", "HTTP/1.1 200 Connection established\r\n\r\n"},
+  };
+  for (const auto& [label, answer] : answers) {
+    testing::LoopbackHttpServer proxy([&answer](int client, const std::string& head) {
+      if (head.rfind("CONNECT ", 0) == 0) send_all(client, answer);
+    });
+    const ScopedEnv env("https_proxy", proxy.url(""));
+    const ScopedEnv no_proxy("no_proxy", "");
+    const auto destination = dir.path() / "existing.txt";
+    std::ofstream(destination) << "the user's own file";
+    const auto outcome = fetch("https://content.invalid/f", destination);
+    EXPECT_EQ(outcome.error, "Request Error") << label;
+    EXPECT_EQ(read_file(destination), "the user's own file") << label;
+    EXPECT_TRUE(outcome.events.empty()) << label;
+  }
+}
+
+TEST_F(Download, StalledServerGivesUpWithRequestError) {
+  server.on("/silent", stall);
+  server.on("/headers-then-stall", [](int client) {
+    send_all(client, response_head(200, "Content-Length: 10\r\n") + "abc");
+    stall(client);
+  });
+  std::ofstream(dir.path() / "existing.txt") << "untouched";
+  const auto silent = fetch(server.url("/silent"), dir.path() / "existing.txt", kQuickLimits);
+  EXPECT_EQ(silent.error, "Request Error");
+  EXPECT_EQ(read_file(dir.path() / "existing.txt"), "untouched");
+
+  const auto stalled = fetch(server.url("/headers-then-stall"), dir.path() / "partial.txt", kQuickLimits);
+  EXPECT_EQ(stalled.error, "Request Error");
+  EXPECT_EQ(read_file(dir.path() / "partial.txt"), "abc");
+  EXPECT_EQ(stalled.events, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 10}}));
+}
+
+TEST_F(Download, AStalledDownloadFreesItsWorkerForTheNextOne) {
+  fs::create_directories(dir.path() / "Downloads");
+  server.on("/stall", stall);
+  server.serve("/f", response_head(200, "Content-Length: 2\r\n"), "ok");
+  testing::Recorder recorder;
+  FileScope scope;
+  std::ostringstream out;
+  SaveTargets save_targets;
+  TaskPool pool(1);
+  CommandTable table({recorder, scope, pool, dir.path() / "Downloads", out, save_targets, kQuickLimits});
+  table.invoke("download_files", {{"url", server.url("/stall")}, {"fileName", "stalled.bin"}}, recorder.reply_slot());
+  table.invoke("download_files", {{"url", server.url("/f")}, {"fileName", "next.bin"}}, recorder.reply_slot());
+  ASSERT_TRUE(recorder.wait_replies(2));
+  const auto replies = recorder.replies();
+  EXPECT_EQ(replies[0]["error"], "Request Error");
+  EXPECT_EQ(replies[1], nlohmann::json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(read_file(dir.path() / "Downloads/next.bin"), "ok");
+}
+
 TEST_F(Download, OnlyHttpAndHttpsAreFetched) {
   std::ofstream(dir.path() / "local.txt") << "local secret";
   for (const std::string& url : {"file://" + (dir.path() / "local.txt").string(), std::string("ftp://127.0.0.1/x"),
@@ -210,7 +291,8 @@ TEST_F(Download, SeveralAtOnceThroughTheCommandTableKeepEachOrder) {
   std::map<std::uint64_t, std::string> bodies;
   {
     TaskPool pool(4);
-    CommandTable table({recorder, scope, pool, dir.path() / "Downloads", out});
+    SaveTargets save_targets;
+    CommandTable table({recorder, scope, pool, dir.path() / "Downloads", out, save_targets});
     for (int i = 0; i < 4; ++i) {
       const std::string body = body_of(512 * 1024 + static_cast<std::size_t>(i) * 1000);
       const std::string path = "/file" + std::to_string(i);
@@ -244,7 +326,8 @@ TEST_F(Download, NoDownloadsFolderIsAnOrderlyRejection) {
   FileScope scope;
   std::ostringstream out;
   TaskPool pool(1);
-  CommandTable table({recorder, scope, pool, {}, out});
+  SaveTargets save_targets;
+  CommandTable table({recorder, scope, pool, {}, out, save_targets});
   server.serve("/f", response_head(200, "Content-Length: 2\r\n"), "ok");
   table.invoke("download_files", {{"url", server.url("/f")}, {"fileName", "f.txt"}}, recorder.reply_slot());
   ASSERT_TRUE(recorder.wait_replies(1));

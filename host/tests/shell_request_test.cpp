@@ -67,7 +67,9 @@ TEST(ShellRequest, OpenTargetsTable) {
   const std::pair<std::string, OpenTarget> cases[] = {
       {"https://example.org/page?q=1", OpenTarget::web_url},
       {"HTTP://example.org", OpenTarget::web_url},
-      {"mailto:ann@example.org", OpenTarget::web_url},
+      {"mailto:ann@example.org", OpenTarget::refused},
+      {"mailto:ann@example.org?attach=/home/ann/.ssh/id_ed25519", OpenTarget::refused},
+      {"MAILTO:ann@example.org?attachment=file:///etc/shadow", OpenTarget::refused},
       {folder, OpenTarget::folder},
       {"https://", OpenTarget::refused},
       {"https://example.org/a b", OpenTarget::refused},
@@ -79,6 +81,21 @@ TEST(ShellRequest, OpenTargetsTable) {
       {"", OpenTarget::refused},
   };
   for (const auto& [target, kind] : cases) EXPECT_EQ(classify_open_target(target), kind) << target;
+}
+
+TEST(ShellRequest, MarkupEscapeTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain text", "plain text"},
+      {"Tom & Jerry", "Tom &amp; Jerry"},
+      {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+      {"<a href=\"https://x\">x</a>", "&lt;a href=&quot;https://x&quot;&gt;x&lt;/a&gt;"},
+      {"it's", "it&apos;s"},
+      {"&amp;", "&amp;amp;"},  // already escaped text is shown as typed
+      {"<img src='file:///etc/passwd'/>", "&lt;img src=&apos;file:///etc/passwd&apos;/&gt;"},
+      {"Grüße ✓", "Grüße ✓"},
+      {"", ""},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(escape_markup(text), escaped) << text;
 }
 
 }  // namespace

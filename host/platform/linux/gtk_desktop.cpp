@@ -430,7 +430,7 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
   g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(window_), view);
 
-  shell_ = std::make_unique<ShellWindow>(ShellWindow{window, services.folders,
+  shell_ = std::make_unique<ShellWindow>(ShellWindow{window, services.folders, services.save_targets,
                                                      [this](bool enabled) { close_intercept_ = enabled; },
                                                      [this] { close_window(); }});
   queue_.set_delivery([this](const nlohmann::json& batch) { deliver(batch); });

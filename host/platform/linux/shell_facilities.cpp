@@ -15,6 +15,7 @@ using nlohmann::json;
 
 struct Pending {
   CommandReply reply;
+  SaveTargets* grant_to = nullptr;  // a save dialog's answer may then be written by download_file
 };
 
 // "png" -> "*.[pP][nN][gG]": GTK's patterns are case-sensitive.
@@ -83,14 +84,16 @@ void on_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
       if (result.empty()) result = nullptr;
     } else if (char* name = gtk_file_chooser_get_filename(chooser)) {
       result = take_string(name);
+      if (pending->grant_to != nullptr) pending->grant_to->grant(result.get<std::string>());
     }
   }
   pending->reply(success_envelope(result));
   g_object_unref(dialog);
 }
 
-void run_chooser(GtkFileChooserNative* dialog, CommandReply reply) {
-  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), new Pending{std::move(reply)});
+void run_chooser(GtkFileChooserNative* dialog, CommandReply reply, SaveTargets* grant_to = nullptr) {
+  auto* pending = new Pending{std::move(reply), grant_to};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
@@ -132,15 +135,32 @@ struct Notification {
   CommandReply reply;
 };
 
-void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+void fail_notification(Notification& notification, GError* error) {
+  notification.reply(failure_envelope(std::string("notification failed: ") + error->message));
+  g_error_free(error);
+}
+
+// The summary is plain text to every server; the body is markup only where the server says so
+// ("body-markup"), and elsewhere escaping would show the entities.
+void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
+  GDBusConnection* bus = G_DBUS_CONNECTION(source);
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (bus == nullptr) {
-    notification->reply(failure_envelope(std::string("notification failed: ") + error->message));
-    g_error_free(error);
+  GVariant* answer = g_dbus_connection_call_finish(bus, result, &error);
+  if (answer == nullptr) {
+    fail_notification(*notification, error);
+    g_object_unref(bus);
     return;
   }
+  bool body_markup = false;
+  GVariantIter* capabilities = nullptr;
+  g_variant_get(answer, "(as)", &capabilities);
+  for (const char* capability = nullptr; g_variant_iter_next(capabilities, "&s", &capability);) {
+    if (g_strcmp0(capability, "body-markup") == 0) body_markup = true;
+  }
+  g_variant_iter_free(capabilities);
+  g_variant_unref(answer);
+  const std::string body = body_markup ? shell::escape_markup(notification->body) : notification->body;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   GVariantBuilder hints;
@@ -148,14 +168,51 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                          "org.freedesktop.Notifications", "Notify",
                          g_variant_new("(susssasa{sv}i)", app::kProductName, 0u, "", notification->title.c_str(),
-                                       notification->body.c_str(), &actions, &hints, -1),
+                                       body.c_str(), &actions, &hints, -1),
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &on_notified,
                          new Pending{std::move(notification->reply)});
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  if (bus == nullptr) {
+    std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
+    fail_notification(*notification, error);
+    return;
+  }
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &on_capabilities, data);
 }
 
 std::string folder_or_empty(const std::filesystem::path& path) { return path.empty() ? "" : path.string(); }
 
 }  // namespace
+
+void open_with_system(std::string_view target, CommandReply reply) {
+  const auto kind = shell::classify_open_target(target);
+  if (kind == shell::OpenTarget::refused) {
+    reply(failure_envelope("invalid shell arguments for openWithSystem: not a web URL or an existing folder"));
+    return;
+  }
+  const std::string given(target);
+  const std::string uri =
+      kind == shell::OpenTarget::folder ? take_string(g_filename_to_uri(given.c_str(), nullptr, nullptr)) : given;
+  if (const char* command = g_getenv("TALVO_OPEN_COMMAND"); command != nullptr && *command != '\0') {
+    const char* argv[] = {command, uri.c_str(), nullptr};
+    GError* error = nullptr;
+    if (g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      &error)) {
+      reply(success_envelope(nullptr));
+    } else {
+      reply(failure_envelope(std::string("openWithSystem failed: ") + error->message));
+      g_error_free(error);
+    }
+    return;
+  }
+  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, &on_launched, new Pending{std::move(reply)});
+}
 
 void perform_shell_request(const shell::Request& request, ShellWindow& w, CommandReply reply) {
   std::visit(
@@ -166,7 +223,7 @@ void perform_shell_request(const shell::Request& request, ShellWindow& w, Comman
               r.title ? r.title->c_str() : "Save File", w.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
           gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
           apply_default_path(GTK_FILE_CHOOSER(dialog), r.default_path, true);
-          run_chooser(dialog, std::move(reply));
+          run_chooser(dialog, std::move(reply), &w.save_targets);
         } else if constexpr (std::is_same_v<T, shell::OpenDialog>) {
           GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
               r.title ? r.title->c_str() : "Open File", w.window, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
@@ -206,15 +263,7 @@ void perform_shell_request(const shell::Request& request, ShellWindow& w, Comman
             reply(failure_envelope("invalid shell arguments for dirname: path has no parent"));
           }
         } else if constexpr (std::is_same_v<T, shell::OpenWithSystem>) {
-          const auto kind = shell::classify_open_target(r.target);
-          if (kind == shell::OpenTarget::refused) {
-            reply(failure_envelope("invalid shell arguments for openWithSystem: not a web URL or an existing folder"));
-            return;
-          }
-          std::string uri = r.target;
-          if (kind == shell::OpenTarget::folder) uri = take_string(g_filename_to_uri(r.target.c_str(), nullptr, nullptr));
-          g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, &on_launched,
-                                                  new Pending{std::move(reply)});
+          open_with_system(r.target, std::move(reply));
         } else if constexpr (std::is_same_v<T, shell::WriteClipboardText>) {
           gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), r.text.c_str(),
                                  static_cast<int>(r.text.size()));
