@@ -226,7 +226,7 @@ void GtkDesktop::answer_local_file(WebKitURISchemeRequest* request) {
   auto opened = open_local_file(path, services_->scope);
   if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) return refuse(refusal->status, refusal->message);
   auto& file = std::get<OpenedLocalFile>(opened);
-  std::uint8_t head[16] = {};
+  std::uint8_t head[kSniffBytes] = {};
   const ssize_t read = ::pread(file.fd.get(), head, sizeof head, 0);
   const std::string media_type(
       choose_media_type(file.path.string(), std::span<const std::uint8_t>(head, read > 0 ? static_cast<std::size_t>(read) : 0)));
