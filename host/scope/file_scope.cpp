@@ -15,6 +15,10 @@ fs::path canonical_base(const fs::path& path) {
   return resolved;
 }
 
+fs::path resource_folder(const fs::path& executable) {
+  return (executable.parent_path() / ".." / "share" / "talvo").lexically_normal();
+}
+
 std::vector<ScopeEntry> initial_scope_entries(const KnownFolders& f) {
   struct Pattern {
     const fs::path* folder;

@@ -14,7 +14,7 @@ struct KnownFolders {
   std::filesystem::path document;
   std::filesystem::path home;
   std::filesystem::path picture;
-  std::filesystem::path resource;  // beside the executable
+  std::filesystem::path resource;  // the installed resource folder: see resource_folder()
   std::filesystem::path video;
 };
 
@@ -28,6 +28,12 @@ struct ScopeEntry {
   std::filesystem::path base;  // absolute, normalised, symbolic links resolved where it exists
   ScopeReach reach;
 };
+
+// The resource folder of an executable installed as <prefix>/bin/talvo: <prefix>/share/talvo.
+// Resolved from the executable's own location, so a relocated installation finds its own folder;
+// in a build tree (out/host/talvo) it names out/share/talvo, which does not exist and so opens nothing,
+// instead of the build folder full of objects and test programs.
+std::filesystem::path resource_folder(const std::filesystem::path& executable);
 
 // The initial patterns, in their documented order; entries of unknown folders are left out.
 std::vector<ScopeEntry> initial_scope_entries(const KnownFolders& folders);

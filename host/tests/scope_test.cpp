@@ -61,6 +61,15 @@ TEST(Scope, UnknownFoldersAreLeftOut) {
   EXPECT_EQ(initial_scope_entries(f).size(), 2u);
 }
 
+TEST(Scope, ResourceFolderIsTheInstalledShareFolderNotTheExecutables) {
+  EXPECT_EQ(resource_folder("/usr/bin/talvo"), fs::path("/usr/share/talvo"));
+  EXPECT_EQ(resource_folder("/opt/talvo-2.6.5/bin/talvo"), fs::path("/opt/talvo-2.6.5/share/talvo"));
+  EXPECT_EQ(resource_folder("/work/out/host/talvo"), fs::path("/work/out/share/talvo"));
+  const ScopeEntry resource{canonical_base(resource_folder("/usr/bin/talvo")), ScopeReach::descendants};
+  EXPECT_FALSE(entry_permits(resource, "/usr/bin/talvo"));
+  EXPECT_FALSE(entry_permits(resource, "/usr/share/other/file"));
+}
+
 struct MatchCase {
   const char* base;
   ScopeReach reach;

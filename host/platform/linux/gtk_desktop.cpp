@@ -103,7 +103,7 @@ class GtkDesktop final : public Desktop {
     folders.video = special_dir(G_USER_DIRECTORY_VIDEOS, folders.home, "Videos");
     std::error_code ec;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) folders.resource = executable.parent_path();
+    if (!ec) folders.resource = resource_folder(executable);
     return folders;
   }
 
