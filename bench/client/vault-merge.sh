@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Merging one hub event into a vault list of 10,000 files (goal < 2 ms), next to the least any
-# immutable merge must do, measured in the same run. Runs in the unit tests' environment (happy-dom).
+# immutable merge must do, measured in the same run; a delta pull of 500 processed files next to the
+# same records merged one by one. Runs in the unit tests' environment (happy-dom).
 set -euo pipefail
 cd "$(dirname "$0")/../../client"
 [[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error </dev/null

@@ -170,6 +170,27 @@ describe('merging files', () => {
   });
 });
 
+describe('merging many records at once', () => {
+  // Whatever order and mix of records a pull or a batch brings, merging them together gives what
+  // merging them one at a time gives.
+  const start = () => [
+    folder('f1', [optimistic(CID_A, 'a.png'), { file_id: 's1', name: 'x.pdf' }, optimistic(CID_B, 'a.png'), { file_id: 's2', name: 'y.pdf' }]),
+  ];
+  it.each([
+    ['service records of listed and new files', [{ file_id: 's2', name: 'y2.pdf' }, { file_id: 'n1', name: 'n.pdf' }, { file_id: 's1', name: 'x2.pdf' }]],
+    ['a created record, then a later record with its new id', [{ file_id: 's9', correlation_id: CID_A, name: 'a.png' }, { file_id: 's9', name: 'a.png', status: available }]],
+    ['two uploads of one name told apart by correlation id', [{ file_id: 's8', correlation_id: CID_B, name: 'a.png' }, { file_id: 's7', correlation_id: CID_A, name: 'a.png' }]],
+    ['the same new record twice', [{ file_id: 'n1', name: 'n.pdf' }, { file_id: 'n1', name: 'n.pdf', description: 'again' }]],
+  ] as [string, VaultFile[]][])('%s', (_name, records) => {
+    const withCategory = records.map((r) => ({ ...r, category_id: 'f1' }));
+    for (const options of [{}, { replaceOptimisticFiles: true }]) {
+      const together = mergeFiles(start(), withCategory, options)?.list;
+      const oneByOne = withCategory.reduce((list, record) => mergeFiles(list, [record], options)?.list ?? list, start());
+      expect(together).toEqual(oneByOne);
+    }
+  });
+});
+
 describe('optimistic records', () => {
   it('go to the front and raise the parsed count', () => {
     const list = [{ ...folder('f1', [{ file_id: 's1' }]), file_count: '1' }];

@@ -81,23 +81,56 @@ export interface MergeResult {
   fileCount: number;
 }
 
-// The entry a record belongs to: the same service id, or the optimistic entry of the same upload.
-// Correlation ids are compared when the record has one, so two uploads of one name are not confused.
-function matchingEntry(files: VaultFile[], record: VaultFile): number {
-  for (let i = 0; i < files.length; i++) {
-    const entry = files[i];
-    if (entry.file_id === record.file_id || sameId(entry.file_id, record.file_id)) return i;
-    // Cheapest tests first: this runs over every file of the folder.
-    if (
-      entry.correlation_id &&
-      entry.name === record.name &&
-      (!record.correlation_id || sameId(entry.correlation_id, record.correlation_id)) &&
-      isClientMadeId(entry.file_id)
-    ) {
-      return i;
-    }
+// The entry a record belongs to: the first with the same service id, or the optimistic entry of the
+// same upload. Correlation ids are compared when the record has one, so two uploads of one name are
+// not confused. Entries are indexed once per merge, so a merge of many records (a delta pull) does
+// not search the whole folder for each of them.
+class EntryIndex {
+  /** First position of each id the records carry. */
+  private readonly byId = new Map<string, number>();
+  /** Positions of optimistic entries named like a record, in order; there are few. */
+  private readonly optimistic: number[] = [];
+  private readonly wanted: Set<string>;
+
+  constructor(
+    private readonly files: VaultFile[],
+    records: readonly VaultFile[],
+  ) {
+    this.wanted = new Set(records.map((r) => String(r.file_id)));
+    const names = new Set(records.map((r) => r.name));
+    // One pass, cheapest tests first: this runs over every file of the folder.
+    files.forEach((entry, i) => {
+      if (entry.file_id === undefined || entry.file_id === null) return;
+      const id = String(entry.file_id);
+      if (this.wanted.has(id) && !this.byId.has(id)) this.byId.set(id, i);
+      if (entry.correlation_id && names.has(entry.name) && isClientMadeId(entry.file_id)) this.optimistic.push(i);
+    });
   }
-  return -1;
+
+  find(record: VaultFile): number {
+    const byId = this.byId.get(String(record.file_id)) ?? -1;
+    const upload = this.optimistic.find((i) => {
+      const entry = this.files[i];
+      return entry.name === record.name && (!record.correlation_id || sameId(entry.correlation_id, record.correlation_id));
+    });
+    if (upload === undefined) return byId;
+    return byId < 0 ? upload : Math.min(byId, upload);
+  }
+
+  /** The entry at `at` has been replaced by `entry`. */
+  replaced(at: number, previous: VaultFile, entry: VaultFile): void {
+    const oldId = String(previous.file_id);
+    if (this.byId.get(oldId) === at && oldId !== String(entry.file_id)) {
+      this.byId.delete(oldId);
+      const next = this.files.findIndex((f, i) => i !== at && String(f.file_id) === oldId);
+      if (next >= 0) this.byId.set(oldId, next);
+    }
+    const slot = this.optimistic.indexOf(at);
+    if (slot >= 0 && !(entry.correlation_id && isClientMadeId(entry.file_id))) this.optimistic.splice(slot, 1);
+    const id = String(entry.file_id);
+    const known = this.byId.get(id);
+    if (this.wanted.has(id) && (known === undefined || at < known)) this.byId.set(id, at);
+  }
 }
 
 function replacement(entry: VaultFile, record: VaultFile, categoryId: string, replaceOptimistic: boolean): VaultFile {
@@ -127,11 +160,21 @@ export function mergeFiles(list: VaultList, records: VaultFile[], options: Merge
   const categoryId = folder.category_id;
   const replaceOptimistic = options.replaceOptimisticFiles === true;
   const files = folder.files.slice();
+  const entries = new EntryIndex(files, records);
+  // Records without an entry, in arrival order; each goes to the front, so a later one leads and a
+  // record arriving again replaces its own inserted entry, which stands before every other.
   const inserted: VaultFile[] = [];
+  const insertedAt = new Map<string, number>();
   for (const record of records) {
-    const at = matchingEntry(files, record);
+    const again = insertedAt.get(String(record.file_id));
+    if (again !== undefined) {
+      inserted[again] = replacement(inserted[again], record, categoryId, replaceOptimistic);
+      continue;
+    }
+    const at = entries.find(record);
     if (at < 0) {
-      inserted.unshift({ ...record, category_id: categoryId });
+      insertedAt.set(String(record.file_id), inserted.length);
+      inserted.push({ ...record, category_id: categoryId });
       continue;
     }
     const entry = files[at];
@@ -139,8 +182,9 @@ export function mergeFiles(list: VaultList, records: VaultFile[], options: Merge
       isClientMadeId(entry.file_id) && !replaceOptimistic
         ? { ...entry, pending_service_record: record }
         : replacement(entry, record, categoryId, replaceOptimistic);
+    entries.replaced(at, entry, files[at]);
   }
-  const merged = inserted.length ? [...inserted, ...files] : files;
+  const merged = inserted.length ? [...inserted.reverse(), ...files] : files;
   const next: VaultFolder = { ...folder, files: merged };
   if (inserted.length) next.file_count = merged.length;
   return { list: replaceAt(list, index, next), categoryId, fileCount: merged.length };

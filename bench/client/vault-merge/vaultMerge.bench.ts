@@ -1,5 +1,6 @@
 // Merging one hub event into a vault list of 10,000 files, through the same path a hub event takes
 // (cache operation 5 on the query cache, with a screen observing the list). Goal: < 2 ms.
+// And a delta pull of many processed files, next to the same records merged one by one.
 import { QueryObserver } from '@tanstack/react-query';
 import { it } from 'vitest';
 import { createQueryClient } from '../../../client/core/state/queryClient';
@@ -7,6 +8,7 @@ import { queryKeys } from '../../../client/core/state/queryKeys';
 import { registerVaultOperations } from '../../../client/vault/api/registerVaultOperations';
 import { vaultFilesQuery } from '../../../client/vault/api/vaultQueries';
 import type { VaultFile, VaultList } from '../../../client/vault/vaultRecords';
+import { fetchAndApplyDeltas } from '../../../client/vault/deltaPull';
 import { vaultHubHandlers } from '../../../client/vault/vaultHubEvents';
 
 const FILES = 10_000;
@@ -86,5 +88,56 @@ it('vault merge', async () => {
         `p99 ${percentile(warm(merge), 99).toFixed(3)} ms, max ${Math.max(...warm(merge)).toFixed(3)} ms (goal < 2 ms)`,
       `reference (find the entry and copy the folder's array): median ${r.toFixed(3)} ms; ratio ${(m / r).toFixed(1)}x`,
     ].join('\n'),
+  );
+}, 120_000);
+
+it('delta pull of many processed files', async () => {
+  // A pull that brings 500 processed files of one folder of 10,000: one list edit and one count
+  // refetch for the folder, against the per-file path (one edit and one refetch per record).
+  const PULLED = 500;
+  const client = createQueryClient();
+  registerVaultOperations(client);
+  client.setQueryDefaults(['getVaultCategoryFileCount'], { queryFn: () => Promise.resolve({ count: FILES }) });
+  const observer = new QueryObserver(client, { ...vaultFilesQuery(), enabled: false });
+  const unsubscribe = observer.subscribe(() => undefined);
+  const fresh = (): VaultList => [{ category_id: 'big', name: 'Everything', file_count: FILES, files: Array.from({ length: FILES }, (_, i) => file(i)) }];
+  const records = (round: number) =>
+    Array.from({ length: PULLED }, (_, i) => ({ ...file(FILES - 1 - i), description: `round ${round}`, date_processed: '2026-12-14T10:05:00+00:00' }));
+  let pulledAt = '2026-12-14T10:00:00+00:00';
+  const pull = (round: number) =>
+    fetchAndApplyDeltas({
+      client,
+      getDelta: () => Promise.resolve({ files: [{ category_id: 'big', files: records(round) }], categories: [] }),
+      lastPulledAt: () => pulledAt,
+      setLastPulledAt: (value) => {
+        pulledAt = value;
+      },
+      now: () => '2026-12-14T10:00:00+00:00',
+    });
+  const onEvent = vaultHubHandlers(client)['new-vault-file-available']!;
+
+  const PULL_ROUNDS = 20;
+  const batched: number[] = [];
+  const perFile: number[] = [];
+  for (let round = 0; round < PULL_ROUNDS; round++) {
+    client.setQueryData(queryKeys.getVaultFiles(), fresh());
+    let start = performance.now();
+    await pull(round);
+    batched.push(performance.now() - start);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    // Reference: the same records merged one at a time, as separate hub events are.
+    client.setQueryData(queryKeys.getVaultFiles(), fresh());
+    start = performance.now();
+    for (const record of records(round)) onEvent(record);
+    perFile.push(performance.now() - start);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  unsubscribe();
+  const b = median(batched.slice(2));
+  const p = median(perFile.slice(2));
+  console.log(
+    `delta pull of ${PULLED} processed files into ${FILES.toLocaleString('en-US')}: median ${b.toFixed(2)} ms; ` +
+      `reference (the same records as ${PULLED} single merges): median ${p.toFixed(2)} ms; ratio ${(b / p).toFixed(3)}x`,
   );
 }, 120_000);
