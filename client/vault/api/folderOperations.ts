@@ -5,6 +5,7 @@ import { mutationKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { isClientMadeId, OPTIMISTIC_ID_ERROR } from '../fileIds';
 import { folderKey } from '../localChanges';
 import {
   applyAddFolders,
@@ -86,10 +87,15 @@ export function createVaultFolderOperations(client: QueryClient, service: VaultS
       }
     },
 
-    /** The list itself follows through "vault-files-moved" or the next delta pull. */
+    /**
+     * The list itself follows through "vault-files-moved" or the next delta pull. Pending files
+     * (client-made ids) stay where their upload puts them; a move of nothing but those fails.
+     */
     async moveFiles(fileIds: string[], destinationCategoryId: string) {
-      void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_COPIED_TO_VAULT_FOLDER, `file_ids: ${fileIds.join(', ')}`);
-      const answer = await service.moveVaultFiles(fileIds, destinationCategoryId);
+      const ids = fileIds.filter((id) => !isClientMadeId(id));
+      if (!ids.length) throw new Error(OPTIMISTIC_ID_ERROR);
+      void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_COPIED_TO_VAULT_FOLDER, `file_ids: ${ids.join(', ')}`);
+      const answer = await service.moveVaultFiles(ids, destinationCategoryId);
       void client.invalidateQueries({ queryKey: ['getVaultCategoryFileCount'] });
       return answer;
     },

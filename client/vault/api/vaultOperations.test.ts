@@ -83,6 +83,7 @@ describe('vault service requests', () => {
     await expect(service.getVaultFileThumbnail(CLIENT_ID, 'lg')).rejects.toThrow('Cannot make API request with optimistic file id.');
     await expect(service.deleteVaultFile({ fileId: CLIENT_ID.toUpperCase() })).rejects.toThrow();
     await expect(service.deleteVaultFiles(['s1', CLIENT_ID])).rejects.toThrow('Cannot make API request with optimistic file id.');
+    await expect(service.moveVaultFiles([CLIENT_ID], 'f2')).rejects.toThrow('Cannot make API request with optimistic file id.');
     await expect(service.importWorkspaceFiles({ fileIds: ['w1'], workspaceId: '', categoryId: 'f1' })).resolves.toBeUndefined();
     await expect(service.updateVaultFile({ file_id: 's1', name: '' })).resolves.toBeUndefined();
     expect(seen).toHaveLength(0);
@@ -173,6 +174,13 @@ describe('folder operations', () => {
     await setup.operations.moveFiles(['s1', 's2'], 'f2');
     expect(recorded).toHaveBeenCalledWith('Vault File Viewer - Copied to Vault Folder', 'file_ids: s1, s2');
     expect(setup.client.getQueryState(queryKeys.getVaultCategoryFileCount({ categoryId: 'f1' }))?.isInvalidated).toBe(true);
+  });
+
+  it('move: pending files are left out of the request; a move of pending files only sends nothing and fails', async () => {
+    const setup = await loaded(setUp());
+    await setup.operations.moveFiles([CLIENT_ID, 's1'], 'f2');
+    await expect(setup.operations.moveFiles([CLIENT_ID], 'f2')).rejects.toThrow('Cannot make API request with optimistic file id.');
+    expect(setup.seen.filter((r) => r.method === 'PUT').map((r) => r.body)).toEqual([{ file_ids: ['s1'], destination_category_id: 'f2' }]);
   });
 });
 

@@ -102,7 +102,9 @@ export class VaultService {
     return (await this.http.post<unknown>(this.url('/search'), JSON.stringify({ text }), { headers: JSON_HEADERS, signal })).data;
   }
 
+  /** Refuses client-made ids before anything is sent. */
   async moveVaultFiles(fileIds: string[], destinationCategoryId: string): Promise<unknown> {
+    if (fileIds.some((id) => isClientMadeId(id))) throw new Error(OPTIMISTIC_ID_ERROR);
     const body = JSON.stringify({ file_ids: fileIds, destination_category_id: destinationCategoryId });
     return (await this.http.put<unknown>(this.url('/files/move'), body, { headers: JSON_HEADERS })).data;
   }
