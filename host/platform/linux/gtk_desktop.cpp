@@ -1,11 +1,9 @@
 // GTK 3 + WebKitGTK 4.1 backend of the platform seam.
-#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -16,11 +14,15 @@
 #include "bridge/bridge_script.hpp"
 #include "bridge/message.hpp"
 #include "platform/desktop.hpp"
+#include "platform/linux/file_range_stream.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_queue.hpp"
 #include "platform/linux/shell_facilities.hpp"
 #include "platform/linux/window_icon.hpp"
+#include "platform/navigation_policy.hpp"
 #include "scope/local_file.hpp"
+#include "scope/local_file_response.hpp"
+#include "util/private_directory.hpp"
 
 namespace talvo::platform {
 namespace {
@@ -30,6 +32,9 @@ constexpr const char* kShellHandler = "talvoShell";
 constexpr const char* kFileDropEvent = "window://file-drop";
 constexpr const char* kFocusEvent = "window://focus-changed";
 constexpr const char* kCloseEvent = "window://close-requested";
+// How long the page's close listeners may hold a close request before the window closes regardless.
+constexpr guint kCloseGraceSeconds = 5;
+constexpr const char* kUnansweredCall = "the host ended this call without an answer";
 
 std::filesystem::path special_dir(GUserDirectory directory, const std::filesystem::path& home, const char* fallback) {
   if (const char* dir = g_get_user_special_dir(directory); dir != nullptr && home != dir) return dir;
@@ -64,7 +69,7 @@ GInputStream* stream_of(std::vector<std::uint8_t> body, gsize& size) {
 }
 
 void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size, int status, const char* reason,
-            const std::string& media_type, const std::vector<std::pair<std::string, std::string>>& headers) {
+            const std::string& media_type, const Headers& headers) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
   webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
@@ -119,13 +124,19 @@ class GtkDesktop final : public Desktop {
   void answer_asset(WebKitURISchemeRequest* request);
   void answer_local_file(WebKitURISchemeRequest* request);
   void deliver(const nlohmann::json& batch);
+  bool showing_app() const;
+  void open_in_browser(const std::string& uri);
+  // True when the address may load; otherwise it is refused, or handed to the system browser.
+  bool apply_verdict(NavigationVerdict verdict, const char* uri);
   void close_window();
+  void forget_drag();
 
   static void on_destroy(GtkWidget*, gpointer self) {
     // Work already queued in this main-loop turn must not reach the widgets any more.
     auto& desktop = *static_cast<GtkDesktop*>(self);
     desktop.window_ = nullptr;
     desktop.view_ = nullptr;
+    if (desktop.close_deadline_ != 0) g_source_remove(std::exchange(desktop.close_deadline_, 0));
     gtk_main_quit();
   }
   template <bool kShellChannel>
@@ -137,12 +148,23 @@ class GtkDesktop final : public Desktop {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, int, int, guint, gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext* context, int, int, GtkSelectionData* data, guint, guint,
                            gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self);
+
+  // The drag over the view whose file list has arrived, or which was dropped before its list came.
+  struct Drag {
+    GObjectPtr<GdkDragContext> context;  // held, so that its address names no later drag
+    nlohmann::json paths = nlohmann::json::array();
+    bool has_list = false;
+    bool dropped = false;
+  };
 
   MainQueue queue_;
   WindowSettings settings_;
@@ -152,23 +174,23 @@ class GtkDesktop final : public Desktop {
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<ShellWindow> shell_;
   bool close_intercept_ = false;
+  guint close_deadline_ = 0;  // set while a close request waits for the page's listeners
   bool shown_ = false;
-  GdkDragContext* drop_context_ = nullptr;  // identity only
-  nlohmann::json dropped_paths_ = nlohmann::json::array();
-  bool drop_pending_ = false;
+  Drag drag_;
+  unsigned drag_generation_ = 0;
 };
 
 CommandReply GtkDesktop::make_reply(WebKitScriptMessageReply* reply, JSCValue* value) {
+  // Commands settle on worker threads, and may drop their reply unsettled; WebKit's objects are
+  // answered and released on the main loop only.
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  auto settled = std::make_shared<std::atomic<bool>>(false);
-  return [this, pending, settled](std::string envelope) {
-    if (settled->exchange(true)) return;
-    queue_.post([pending, envelope = std::move(envelope)] {
-      JSCValue* text = jsc_value_new_string(pending->context.get(), envelope.c_str());
-      webkit_script_message_reply_return_value(pending->reply, text);
-      g_object_unref(text);
-    });
-  };
+  return queue_.reply_on_main(
+      [pending](const std::string& envelope) {
+        JSCValue* text = jsc_value_new_string(pending->context.get(), envelope.c_str());
+        webkit_script_message_reply_return_value(pending->reply, text);
+        g_object_unref(text);
+      },
+      failure_envelope(kUnansweredCall));
 }
 
 void GtkDesktop::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply, bool shell_channel) {
@@ -203,19 +225,30 @@ void GtkDesktop::answer_asset(WebKitURISchemeRequest* request) {
 }
 
 void GtkDesktop::answer_local_file(WebKitURISchemeRequest* request) {
-  const std::vector<std::pair<std::string, std::string>> cors = {{"Access-Control-Allow-Origin", settings_.app_origin}};
   const auto refuse = [&](int status, const std::string& message) {
     std::vector<std::uint8_t> body(message.begin(), message.end());
     gsize size = 0;
     GInputStream* stream = stream_of(std::move(body), size);
-    auto headers = cors;
+    auto headers = local_file_common_headers(settings_.app_origin);
     headers.emplace_back("Content-Type", "text/plain");
     finish(request, stream, static_cast<gint64>(size), status, status == 404 ? "Not Found" : "Forbidden",
            "text/plain", headers);
   };
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (method != nullptr && g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0) {
-    return refuse(403, "only GET reads a local file");
+  const bool head = g_strcmp0(method, "HEAD") == 0;
+  if (method != nullptr && g_strcmp0(method, "GET") != 0 && !head) return refuse(403, "only GET and HEAD read a local file");
+  SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
+  const auto header = [&](const char* name) -> std::optional<std::string_view> {
+    const char* value = request_headers != nullptr ? soup_message_headers_get_one(request_headers, name) : nullptr;
+    return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+  };
+  // Local files are the app's alone: a page of another origin (a framed web page) gets nothing, not
+  // even an image it could show without reading it.
+  const auto origin = header("Origin");
+  const auto referrer = header("Referer");
+  if ((origin && *origin != settings_.app_origin) ||
+      (!origin && referrer && !has_origin(*referrer, settings_.app_origin))) {
+    return refuse(403, "local files are read by the application only");
   }
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   const bool local_host = uri != nullptr && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
@@ -226,18 +259,39 @@ void GtkDesktop::answer_local_file(WebKitURISchemeRequest* request) {
   auto opened = open_local_file(path, services_->scope);
   if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) return refuse(refusal->status, refusal->message);
   auto& file = std::get<OpenedLocalFile>(opened);
-  std::uint8_t head[kSniffBytes] = {};
-  const ssize_t read = ::pread(file.fd.get(), head, sizeof head, 0);
-  const std::string media_type(
-      choose_media_type(file.path.string(), std::span<const std::uint8_t>(head, read > 0 ? static_cast<std::size_t>(read) : 0)));
-  auto headers = cors;
-  headers.emplace_back("Content-Type", media_type);
-  GInputStream* stream = g_unix_input_stream_new(file.fd.release(), TRUE);
-  finish(request, stream, static_cast<gint64>(file.size), 200, "OK", media_type, headers);
+  std::uint8_t signature[kSniffBytes] = {};
+  const ssize_t read = ::pread(file.fd.get(), signature, sizeof signature, 0);
+  const std::string media_type(choose_media_type(
+      file.path.string(), std::span<const std::uint8_t>(signature, read > 0 ? static_cast<std::size_t>(read) : 0)));
+  const LocalFilePlan plan =
+      plan_local_file_answer(parse_range(header("Range"), file.size), file.size, head, media_type, settings_.app_origin);
+  GInputStream* stream = file_range_stream_new(std::move(file.fd), plan.body.offset, plan.body.length);
+  finish(request, stream, static_cast<gint64>(plan.body.length), plan.status, plan.reason,
+         plan.status == 416 ? "text/plain" : media_type, plan.headers);
+}
+
+bool GtkDesktop::showing_app() const {
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri != nullptr && has_origin(uri, settings_.app_origin);
+}
+
+void GtkDesktop::open_in_browser(const std::string& uri) {
+  open_with_system(uri, [uri](const std::string& envelope) {
+    const auto answer = nlohmann::json::parse(envelope, nullptr, false);
+    if (!answer.is_object() || answer.value("ok", false)) return;
+    std::cerr << "talvo: cannot open " << uri << ": " << answer.value("error", std::string()) << std::endl;
+  });
+}
+
+bool GtkDesktop::apply_verdict(NavigationVerdict verdict, const char* uri) {
+  if (verdict == NavigationVerdict::allow) return true;
+  if (verdict == NavigationVerdict::open_in_browser) open_in_browser(uri);
+  return false;
 }
 
 void GtkDesktop::deliver(const nlohmann::json& batch) {
-  if (view_ == nullptr) return;
+  // Host events are for the app's own document in the top frame, never for another origin.
+  if (!showing_app()) return;
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   const std::string text = batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -257,8 +311,18 @@ void GtkDesktop::close_window() {
 
 gboolean GtkDesktop::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto& desktop = *static_cast<GtkDesktop*>(self);
-  if (!desktop.close_intercept_) return FALSE;
+  // Asked twice, the user means it, whatever the listeners are still waiting for.
+  if (!desktop.close_intercept_ || desktop.close_deadline_ != 0) return FALSE;
   desktop.queue_.emit(kCloseEvent, nullptr);
+  desktop.close_deadline_ = g_timeout_add_seconds(
+      kCloseGraceSeconds,
+      [](gpointer data) -> gboolean {
+        auto& waiting = *static_cast<GtkDesktop*>(data);
+        waiting.close_deadline_ = 0;
+        if (waiting.window_ != nullptr) gtk_widget_destroy(waiting.window_);
+        return G_SOURCE_REMOVE;
+      },
+      &desktop);
   return TRUE;
 }
 
@@ -269,7 +333,7 @@ gboolean GtkDesktop::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
 
 void GtkDesktop::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& desktop = *static_cast<GtkDesktop*>(self);
-  if (event == WEBKIT_LOAD_STARTED) desktop.close_intercept_ = false;  // the new page has no listeners yet
+  if (event == WEBKIT_LOAD_COMMITTED) desktop.close_intercept_ = false;  // the new page has no listeners yet
   if (event != WEBKIT_LOAD_FINISHED || desktop.shown_) return;
   desktop.shown_ = true;
   gtk_widget_show_all(desktop.window_);
@@ -277,15 +341,37 @@ void GtkDesktop::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
   if (desktop.settings_.exit_after_load) gtk_main_quit();
 }
 
-gboolean GtkDesktop::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer) {
-  std::cerr << "talvo: loading " << uri << " failed: " << error->message << std::endl;
-  return FALSE;
+gboolean GtkDesktop::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  // Refused by the window itself: already dealt with.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return TRUE;
+  }
+  const auto verdict = decide_navigation(Frame::main, uri, desktop.settings_.app_origin, NavigationStage::navigation);
+  if (verdict == NavigationVerdict::allow) {
+    std::cerr << "talvo: loading " << uri << " failed: " << error->message << std::endl;
+    return FALSE;  // WebKit's error page, in place of the app that could not load
+  }
+  // Another address that never answered: the app stays, and the browser may say what went wrong.
+  desktop.apply_verdict(verdict, uri);
+  return TRUE;
 }
 
-void GtkDesktop::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+void GtkDesktop::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
   std::cerr << "talvo: the web process ended ("
             << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "terminated")
             << ")" << std::endl;
+  // Its listeners died with it: closing must work again, and the app comes back.
+  desktop.close_intercept_ = false;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || desktop.window_ == nullptr) return;
+  if (desktop.showing_app()) {
+    webkit_web_view_reload(view);
+  } else {
+    webkit_web_view_load_uri(view, desktop.settings_.start_url.c_str());
+  }
 }
 
 void GtkDesktop::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
@@ -303,19 +389,38 @@ void GtkDesktop::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
                    self);
 }
 
+bool offers_uri_list(GdkDragContext* context) {
+  const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+  return g_list_find(gdk_drag_context_list_targets(context), uri_list) != nullptr;
+}
+
+void GtkDesktop::forget_drag() {
+  drag_ = {};
+  ++drag_generation_;
+}
+
+// WebKit fetches a drag's data while it moves over the view, so the file list normally arrives
+// before the drop; a drop whose list is still on its way is kept until that list comes.
 gboolean GtkDesktop::on_drag_drop(GtkWidget*, GdkDragContext* context, int, int, guint, gpointer self) {
   auto& desktop = *static_cast<GtkDesktop*>(self);
-  if (desktop.drop_context_ == context && !desktop.dropped_paths_.empty()) {
-    desktop.queue_.emit(kFileDropEvent, std::exchange(desktop.dropped_paths_, nlohmann::json::array()));
-    desktop.drop_context_ = nullptr;
+  Drag& drag = desktop.drag_;
+  if (drag.context.get() == context && drag.has_list) {
+    nlohmann::json paths = std::move(drag.paths);
+    desktop.forget_drag();
+    if (!paths.empty()) desktop.queue_.emit(kFileDropEvent, std::move(paths));
+  } else if (offers_uri_list(context)) {
+    desktop.forget_drag();
+    desktop.drag_.context = GObjectPtr<GdkDragContext>::ref(context);
+    desktop.drag_.dropped = true;
   } else {
-    desktop.drop_pending_ = true;
+    desktop.forget_drag();  // text, a link, ...: not files
   }
   return FALSE;  // the web view handles the drop as well
 }
 
 void GtkDesktop::on_drag_data(GtkWidget*, GdkDragContext* context, int, int, GtkSelectionData* data, guint, guint,
                               gpointer self) {
+  if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return;
   auto& desktop = *static_cast<GtkDesktop*>(self);
   nlohmann::json paths = nlohmann::json::array();
   if (char** uris = gtk_selection_data_get_uris(data)) {
@@ -327,29 +432,70 @@ void GtkDesktop::on_drag_data(GtkWidget*, GdkDragContext* context, int, int, Gtk
     }
     g_strfreev(uris);
   }
-  if (paths.empty()) return;
-  if (desktop.drop_pending_) {
-    desktop.drop_pending_ = false;
-    desktop.drop_context_ = nullptr;
-    desktop.queue_.emit(kFileDropEvent, std::move(paths));
+  Drag& drag = desktop.drag_;
+  if (drag.context.get() == context && drag.dropped) {
+    desktop.forget_drag();
+    if (!paths.empty()) desktop.queue_.emit(kFileDropEvent, std::move(paths));
     return;
   }
-  desktop.drop_context_ = context;
-  desktop.dropped_paths_ = std::move(paths);
+  desktop.forget_drag();
+  desktop.drag_.context = GObjectPtr<GdkDragContext>::ref(context);
+  desktop.drag_.paths = std::move(paths);
+  desktop.drag_.has_list = true;
+}
+
+// GTK also says "leave" just before a drop, so the drag is forgotten only once this turn of the main
+// loop is over and no drop came.
+void GtkDesktop::on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  desktop.queue_.post([&desktop, generation = desktop.drag_generation_] {
+    if (desktop.drag_generation_ == generation && !desktop.drag_.dropped) desktop.forget_drag();
+  });
+}
+
+gboolean GtkDesktop::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+  auto& desktop = *static_cast<GtkDesktop*>(self);
+  const std::string& app_origin = desktop.settings_.app_origin;
+  const char* uri = nullptr;
+  NavigationVerdict verdict = NavigationVerdict::allow;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const Frame frame = webkit_response_policy_decision_is_main_frame_main_resource(response) ? Frame::main : Frame::sub;
+    verdict = decide_navigation(frame, uri != nullptr ? uri : "", app_origin, NavigationStage::response);
+    // What the view cannot show it would save on its own: saving is the host commands' job.
+    if (verdict == NavigationVerdict::allow && !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      verdict = NavigationVerdict::refuse;
+    }
+  } else {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const NavigationStage stage = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationStage::new_window
+                                                                                        : NavigationStage::navigation;
+    verdict = decide_navigation(Frame::unknown, uri != nullptr ? uri : "", app_origin, stage);
+  }
+  if (desktop.apply_verdict(verdict, uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServices& services, std::string& diagnostic) {
   settings_ = settings;
   services_.emplace(services);
 
-  std::error_code ec;
-  std::filesystem::create_directories(settings.web_data_dir, ec);
-  if (ec) {
-    diagnostic = "cannot create the web view's data folder " + settings.web_data_dir.string() + ": " + ec.message();
-    return false;
+  // Local storage holds the user's tokens: these folders are the user's alone, also when they exist.
+  const std::filesystem::path data_path = settings.web_data_dir / "data";
+  const std::filesystem::path cache_path = settings.web_data_dir / "cache";
+  for (const auto& folder : {settings.web_data_dir, data_path, cache_path}) {
+    if (const std::error_code ec = make_private_directory(folder)) {
+      diagnostic = "cannot create the web view's data folder " + folder.string() + ": " + ec.message();
+      return false;
+    }
   }
-  const std::string data_dir = (settings.web_data_dir / "data").string();
-  const std::string cache_dir = (settings.web_data_dir / "cache").string();
+  const std::string data_dir = data_path.string();
+  const std::string cache_dir = cache_path.string();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                                                "base-cache-directory", cache_dir.c_str(), nullptr)));
@@ -405,7 +551,8 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
   WebKitSettings* view_settings = webkit_web_view_get_settings(view_);
   const bool development = settings.start_url.rfind(app::kAssetOrigin, 0) != 0;
   webkit_settings_set_enable_developer_extras(view_settings, development);
-  webkit_settings_set_javascript_can_access_clipboard(view_settings, TRUE);
+  // writeClipboardText is the page's only way to the clipboard.
+  webkit_settings_set_javascript_can_access_clipboard(view_settings, FALSE);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window_ == nullptr) {
@@ -440,26 +587,16 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), this);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), this);
   // window.close() from the page, or WebDriver closing its window.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<GtkDesktop*>(self)->close_window(); }),
                    this);
-  // A file dropped where the page does not take it would otherwise replace the application.
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-                     WebKitNavigationAction* action =
-                         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     if (uri == nullptr || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
-                     webkit_policy_decision_ignore(decision);
-                     return TRUE;
-                   }),
-                   nullptr);
+  // The main frame shows the app alone; a dropped file or a link elsewhere never replaces it.
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // There is no second window.
   g_signal_connect(view, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),

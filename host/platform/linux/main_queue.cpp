@@ -2,7 +2,39 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <memory>
+
 namespace talvo::platform {
+namespace {
+
+class Settlement {
+ public:
+  Settlement(MainQueue& queue, MainQueue::Answer answer, std::string unanswered)
+      : queue_(queue), answer_(std::move(answer)), unanswered_(std::move(unanswered)) {}
+  Settlement(const Settlement&) = delete;
+  Settlement& operator=(const Settlement&) = delete;
+  ~Settlement() { settle(std::move(unanswered_)); }
+
+  void settle(std::string envelope) {
+    if (settled_.exchange(true)) return;
+    // The task holds the only copy of the answer, so it is released where the task is: on the main loop.
+    queue_.post([answer = std::move(answer_), envelope = std::move(envelope)] { answer(envelope); });
+  }
+
+ private:
+  MainQueue& queue_;
+  MainQueue::Answer answer_;
+  std::string unanswered_;
+  std::atomic<bool> settled_{false};
+};
+
+}  // namespace
+
+CommandReply MainQueue::reply_on_main(Answer answer, std::string unanswered) {
+  auto settlement = std::make_shared<Settlement>(*this, std::move(answer), std::move(unanswered));
+  return [settlement](std::string envelope) { settlement->settle(std::move(envelope)); };
+}
 
 void MainQueue::set_delivery(Deliver deliver) { deliver_ = std::move(deliver); }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "bridge/command_table.hpp"
 #include "bridge/event_sink.hpp"
 
 namespace talvo::platform {
@@ -19,6 +20,12 @@ class MainQueue final : public EventSink {
   void set_delivery(Deliver deliver);
   void emit(std::string event, nlohmann::json payload) override;
   void post(std::function<void()> task);
+
+  // A reply the page awaits, which may be settled, or dropped unsettled, on any thread. `answer` runs
+  // once on the main thread, with the envelope given or with `unanswered` when the reply is destroyed
+  // without being called, and is destroyed there too: it may own toolkit objects.
+  using Answer = std::function<void(const std::string& envelope)>;
+  CommandReply reply_on_main(Answer answer, std::string unanswered);
 
  private:
   struct Event {

@@ -1,6 +1,8 @@
 // Test helper: does to the host window what a window manager would, which WebDriver cannot.
 // usage: talvo_test_x11 close|focus|blur|exists TITLE        (uses $DISPLAY; exit 1 when no such window)
 //        talvo_test_x11 drop TITLE PATH...                   drags the files onto the window (XDND)
+//        talvo_test_x11 hover TITLE PATH...                  drags the files over the window, then away
+//        talvo_test_x11 drop-text TITLE TEXT                 drops a piece of text (no file list)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -64,11 +66,14 @@ std::string file_uri(const std::string& path) {
   return uri;
 }
 
-// The source side of XDND: enter, position, drop, answering the target's requests for the data.
-int drop(Display* display, Window target, const std::vector<std::string>& paths) {
+enum class Gesture { drop, hover, drop_anyway };
+
+// The source side of XDND: enter, position, then drop (or leave), answering the target's requests for
+// the data. `drop_anyway` drops even when the window said it would not take the data.
+int drag(Display* display, Window target, const char* type_name, const std::string& data, Gesture gesture) {
   const Atom aware = XInternAtom(display, "XdndAware", False);
   const Atom selection = XInternAtom(display, "XdndSelection", False);
-  const Atom uri_list = XInternAtom(display, "text/uri-list", False);
+  const Atom offered = XInternAtom(display, type_name, False);
   const Atom enter = XInternAtom(display, "XdndEnter", False);
   const Atom position = XInternAtom(display, "XdndPosition", False);
   const Atom status = XInternAtom(display, "XdndStatus", False);
@@ -90,12 +95,10 @@ int drop(Display* display, Window target, const std::vector<std::string>& paths)
   const long version = std::min(5L, static_cast<long>(*reinterpret_cast<unsigned long*>(value)));
   XFree(value);
 
-  std::string data;
-  for (const auto& path : paths) data += file_uri(path) + "\r\n";
   const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(display, selection, source, CurrentTime);
   const long self = static_cast<long>(source);
-  send_client_message(display, target, enter, {self, version << 24, static_cast<long>(uri_list), 0, 0});
+  send_client_message(display, target, enter, {self, version << 24, static_cast<long>(offered), 0, 0});
   send_client_message(display, target, position, {self, 0, (200L << 16) | 200L, CurrentTime, static_cast<long>(copy)});
 
   bool dropped = false;
@@ -117,15 +120,21 @@ int drop(Display* display, Window target, const std::vector<std::string>& paths)
       reply.xselection.target = request.target;
       reply.xselection.time = request.time;
       reply.xselection.property = None;
-      if (request.target == uri_list) {
-        XChangeProperty(display, request.requestor, request.property, uri_list, 8, PropModeReplace,
+      if (request.target == offered) {
+        XChangeProperty(display, request.requestor, request.property, offered, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
         reply.xselection.property = request.property;
       }
       XSendEvent(display, request.requestor, False, NoEventMask, &reply);
       XFlush(display);
     } else if (event.type == ClientMessage && event.xclient.message_type == status && !dropped) {
-      if ((event.xclient.data.l[1] & 1) == 0) {
+      if (gesture == Gesture::hover) {
+        send_client_message(display, target, leave, {self, 0, 0, 0, 0});
+        XDestroyWindow(display, source);
+        XSync(display, False);
+        return 0;
+      }
+      if ((event.xclient.data.l[1] & 1) == 0 && gesture != Gesture::drop_anyway) {
         send_client_message(display, target, leave, {self, 0, 0, 0, 0});
         std::fprintf(stderr, "talvo_test_x11: the window refused the drop\n");
         return 1;
@@ -145,8 +154,10 @@ int drop(Display* display, Window target, const std::vector<std::string>& paths)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (argc > 3 && std::strcmp(argv[1], "drop") != 0)) {
-    std::fprintf(stderr, "usage: talvo_test_x11 close|focus|blur|exists TITLE | drop TITLE PATH...\n");
+  const std::string action = argc > 1 ? argv[1] : "";
+  const bool dragging = action == "drop" || action == "hover" || action == "drop-text";
+  if (argc < 3 || (argc > 3 && !dragging) || (action == "drop-text" && argc != 4)) {
+    std::fprintf(stderr, "usage: talvo_test_x11 close|focus|blur|exists TITLE | drop|hover TITLE PATH... | drop-text TITLE TEXT\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -160,9 +171,15 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 1;
   }
-  const std::string action = argv[1];
-  if (action == "drop") {
-    const int result = drop(display, window, std::vector<std::string>(argv + 3, argv + argc));
+  if (dragging) {
+    int result = 0;
+    if (action == "drop-text") {
+      result = drag(display, window, "text/plain", argv[3], Gesture::drop_anyway);
+    } else {
+      std::string uris;
+      for (int i = 3; i < argc; ++i) uris += file_uri(argv[i]) + "\r\n";
+      result = drag(display, window, "text/uri-list", uris, action == "drop" ? Gesture::drop : Gesture::hover);
+    }
     XCloseDisplay(display);
     return result;
   }

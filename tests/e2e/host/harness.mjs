@@ -1,7 +1,7 @@
 // Starts the real talvo window for a test: Xvfb (when there is no DISPLAY), a fresh profile, and
 // WebKitWebDriver driving the host's own web view. See README.md.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { Capabilities, WebDriver } from 'selenium-webdriver';
@@ -119,6 +119,16 @@ export async function startHost(options = {}) {
       profile: { root: profileRoot, home, dataDir, downloads },
       artifacts,
       driverLog: () => driverLog,
+      /**
+       * The host's process (started by WebKitWebDriver) and its WebKit web processes, as they are now:
+       * { host: pid or undefined, web: [pid, ...] }.
+       */
+      processes() {
+        const table = processTable();
+        const host = table.find(([, ppid, comm]) => ppid === driverProcess.pid && comm === path.basename(binary).slice(0, 15));
+        const web = host ? table.filter(([, ppid, comm]) => ppid === host[0] && comm.startsWith('WebKitWebProces')).map(([pid]) => pid) : [];
+        return { host: host?.[0], web };
+      },
       /** Saves a PNG of the window's page as artifacts/NAME.png and returns its path. */
       async screenshot(name) {
         const file = path.join(artifacts, `${name}.png`);
@@ -155,6 +165,25 @@ export async function startHost(options = {}) {
     removeProfile();
     throw error;
   }
+}
+
+/** [pid, parent pid, command name] of every process that can be read now. */
+function processTable() {
+  const table = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so split at the last ")".
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const comm = stat.slice(stat.indexOf('(') + 1, close);
+      const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+      table.push([Number(entry), ppid, comm]);
+    } catch {
+      // it ended meanwhile
+    }
+  }
+  return table;
 }
 
 /** Number of distinct colours in a PNG (ImageMagick); 1 means the picture is blank. */
