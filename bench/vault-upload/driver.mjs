@@ -4,28 +4,15 @@
 // memory of the page's renderer process (and of the browser, network and services processes).
 //
 // usage: node bench/vault-upload/driver.mjs --services-bin PATH [--size-mib 500] [--rounds 2]
-import { createHash, randomFillSync } from 'node:crypto';
-import { closeSync, createReadStream, createWriteStream, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { createWriteStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { sha256 } from '../../tests/e2e/host-app/vaultWindow.mjs';
 import { callServices, nextCode, textedCodes } from '../../tests/e2e/support/app.mjs';
-import { CHROMIUM_ARGS } from '../../tests/e2e/support/chromium.mjs';
-import { freePort, startServices } from '../../tests/e2e/support/processes.mjs';
+import { startServices } from '../../tests/e2e/support/processes.mjs';
+import { MiB, measureStep, openBenchPage, writeSource } from './browserBench.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '../..');
-// The client's own tool chain: its Vite builds the page, its Playwright drives Debian's Chromium.
-const clientRequire = createRequire(path.join(repo, 'client/package.json'));
-const { chromium } = clientRequire('playwright-core');
-const vite = await import(pathToFileURL(path.join(repo, 'client/node_modules/vite/dist/node/index.js')).href);
-
-const MiB = 1024 * 1024;
-const CLOCK_TICKS = 100; // USER_HZ on Linux
 const MOBILE_NUMBER = '+12015550100'; // a demo account
-// Lets the page drop the allocation that told its renderer process apart before anything is measured.
-const BENCH_CHROMIUM_ARGS = [...CHROMIUM_ARGS, '--js-flags=--expose-gc'];
 
 function options() {
   const args = process.argv.slice(2);
@@ -41,84 +28,12 @@ function options() {
   return { servicesBin: path.resolve(servicesBin), size: Math.round(sizeMib * MiB), rounds, chromium: value('--chromium', '/usr/bin/chromium') };
 }
 
-// ---- processes and their memory (Linux /proc) ----
-
-function readProc(pid, file) {
-  try {
-    return readFileSync(`/proc/${pid}/${file}`, 'utf8');
-  } catch {
-    return '';
-  }
-}
-
-/** VmRSS and VmHWM in bytes. */
-function memoryOf(pid) {
-  const status = readProc(pid, 'status');
-  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? 0) * 1024;
-  return { rss: field('VmRSS'), hwm: field('VmHWM') };
-}
-
-/** User and system CPU seconds so far. */
-function cpuSecondsOf(pid) {
-  const stat = readProc(pid, 'stat');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / CLOCK_TICKS;
-}
-
-/** Writing 5 to clear_refs starts the peak (VmHWM) over from the current size. */
-function resetPeak(pid) {
-  writeFileSync(`/proc/${pid}/clear_refs`, '5');
-}
-
-function descendants(root) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = readProc(entry, 'stat');
-    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    if (!children.has(ppid)) children.set(ppid, []);
-    children.get(ppid).push(Number(entry));
-  }
-  const found = [];
-  const walk = (pid) => {
-    for (const child of children.get(pid) ?? []) {
-      found.push(child);
-      walk(child);
-    }
-  };
-  walk(root);
-  return found;
-}
-
-function chromiumKind(pid) {
-  // Processes forked by the zygote rewrite their title into one space-separated line.
-  const cmdline = readProc(pid, 'cmdline').split(/[\0 ]/);
-  const type = cmdline.find((arg) => arg.startsWith('--type='))?.slice(7);
-  if (type === 'utility') return cmdline.find((arg) => arg.startsWith('--utility-sub-type='))?.slice(19) ?? 'utility';
-  return type ?? 'browser';
-}
-
-/** Samples VmRSS every 20 ms besides the kernel's own peak, as a cross-check. */
-function startSampling(pids) {
-  const sampled = new Map(pids.map((pid) => [pid, 0]));
-  const sample = () => {
-    for (const pid of pids) sampled.set(pid, Math.max(sampled.get(pid), memoryOf(pid).rss));
-  };
-  sample();
-  const timer = setInterval(sample, 20);
-  return () => {
-    clearInterval(timer);
-    sample();
-    return new Map(pids.map((pid) => [pid, { hwm: memoryOf(pid).hwm, sampled: sampled.get(pid) }]));
-  };
-}
-
 // ---- the services ----
 
 function startBenchServices({ servicesBin, size, rounds }, work) {
   const sizeMib = Math.ceil(size / MiB);
   const flags = ['--seed', 'demo', '--bench-sink',
-    '--vault-file-limit-mib', String(sizeMib + 1), '--vault-quota-mib', String((sizeMib + 1) * (rounds + 1))];
+    '--vault-file-limit-mib', String(sizeMib + 1), '--vault-quota-mib', String((sizeMib + 1) * (2 * rounds + 1))];
   return startServices(work, createWriteStream(path.join(work, 'talvo-services.log')), { binary: servicesBin, flags });
 }
 
@@ -132,51 +47,6 @@ async function signIn(services) {
   return tokens.access_token;
 }
 
-/** Random bytes on disk: the page uploads them as a File, which it reads by slices. */
-function writeSource(file, size) {
-  const block = Buffer.alloc(8 * MiB);
-  const fd = openSync(file, 'w');
-  try {
-    for (let written = 0; written < size; written += block.length) {
-      randomFillSync(block);
-      writeSync(fd, block, 0, Math.min(block.length, size - written));
-    }
-  } finally {
-    closeSync(fd);
-  }
-}
-
-async function sha256(file) {
-  const hash = createHash('sha256');
-  for await (const chunk of createReadStream(file)) hash.update(chunk);
-  return hash.digest('hex');
-}
-
-// ---- the page ----
-
-async function servePage(work) {
-  const root = path.join(here, 'page');
-  const outDir = path.join(work, 'page');
-  const common = { configFile: false, root, logLevel: 'warn', cacheDir: path.join(work, 'vite-cache') };
-  await vite.build({ ...common, build: { outDir, emptyOutDir: true, target: 'es2022' } });
-  const port = await freePort();
-  const server = await vite.preview({ ...common, build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
-  return { url: `http://127.0.0.1:${port}/`, close: () => server.close() };
-}
-
-/** The renderer process of `page`: the one that grows when the page allocates. */
-async function rendererOf(browserPid, page) {
-  const renderers = () => descendants(browserPid).filter((pid) => chromiumKind(pid) === 'renderer');
-  const candidates = renderers();
-  if (candidates.length === 1) return candidates[0];
-  const before = new Map(candidates.map((pid) => [pid, memoryOf(pid).rss]));
-  await page.evaluate((bytes) => window.vaultUploadBench.allocate(bytes), 256 * MiB);
-  const grown = candidates.map((pid) => [pid, memoryOf(pid).rss - before.get(pid)]).sort((a, b) => b[1] - a[1]);
-  await page.evaluate(() => window.vaultUploadBench.release());
-  if (!grown.length || grown[0][1] < 128 * MiB) throw new Error('cannot tell the page renderer process');
-  return grown[0][0];
-}
-
 // ---- the run ----
 
 const mib = (bytes) => bytes / MiB;
@@ -186,49 +56,26 @@ async function main() {
   const settings = options();
   const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-upload-'));
   let services;
-  let browser;
-  let page;
-  let server;
+  let bench;
   try {
     services = await startBenchServices(settings, work);
     const token = await signIn(services);
     const folder = await callServices(services.url, 'POST', '/household/categories', { body: { name: 'Benchmark' }, token });
-    server = await servePage(work);
-    browser = await chromium.launch({ executablePath: settings.chromium, headless: true, args: BENCH_CHROMIUM_ARGS });
-    page = await (await browser.newContext()).newPage();
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.vaultUploadBench !== undefined);
-    // Playwright starts the browser as a child of this process.
-    const browserPid = descendants(process.pid).find((pid) =>
-      chromiumKind(pid) === 'browser' && path.basename(readProc(pid, 'cmdline').split('\0')[0]).startsWith('chrom'));
-    if (!browserPid) throw new Error('no browser process found');
-    const renderer = await rendererOf(browserPid, page);
-    const network = descendants(browserPid).find((pid) => chromiumKind(pid) === 'network.mojom.NetworkService');
-    const watched = [
-      ['renderer (web)', renderer],
-      ['browser', browserPid],
-      ...(network ? [['network service', network]] : []),
-      ['talvo-services', services.child.pid],
-    ];
-
     const name = `benchmark-${Math.round(mib(settings.size))}MiB.bin`;
     const source = path.join(work, name);
     writeSource(source, settings.size);
-    await page.setInputFiles('#source', source);
-    const taken = await page.evaluate(() => window.vaultUploadBench.takeFile());
-    if (taken !== settings.size) throw new Error(`the page's File holds ${taken} bytes`);
+    bench = await openBenchPage(work, { chromiumPath: settings.chromium, source, size: settings.size });
+    const { page } = bench;
+    const renderer = bench.watched[0][1];
+    const watched = [...bench.watched, ['talvo-services', services.child.pid]];
 
     const measure = async (label, run) => {
-      for (const [, pid] of watched) resetPeak(pid);
-      const before = new Map(watched.map(([, pid]) => [pid, memoryOf(pid).rss]));
-      const cpuBefore = new Map(watched.map(([, pid]) => [pid, cpuSecondsOf(pid)]));
-      const stop = startSampling(watched.map(([, pid]) => pid));
-      const result = await run();
-      const peaks = stop();
-      const cpu = new Map(watched.map(([, pid]) => [pid, cpuSecondsOf(pid) - cpuBefore.get(pid)]));
-      return { label, ...result, before, peaks, cpu };
+      const result = await measureStep(watched, run);
+      // Hashed after the step (a later step may overwrite the sink's file).
+      const intact = result.file ? (await sha256(result.file)) === sourceHash : undefined;
+      return { label, ...result, intact };
     };
-    const protocol = () => measure('chunked protocol', async () => {
+    const newRecord = async () => {
       const [record] = await callServices(services.url, 'POST', '/household/files', {
         body: {
           category_id: folder.category_id,
@@ -236,33 +83,59 @@ async function main() {
         },
         token,
       });
-      const run = await page.evaluate((o) => window.vaultUploadBench.uploadThroughProtocol(o), {
-        vaultFilesUrl: `${services.url}/vault-files`, fileId: record.file_id, name, token,
-      });
-      const stored = path.join(services.dataDir, 'contents/vault', run.storageKey);
+      return record.file_id;
+    };
+    const storedFile = (storageKey) => {
+      const stored = path.join(services.dataDir, 'contents/vault', storageKey);
       if (statSync(stored).size !== settings.size) throw new Error('the vault holds a different size');
-      return { ms: run.ms, file: stored, note: `${run.progressWrites} progress writes, last ${run.lastPercent} %` };
-    });
-    const whole = () => measure('one streaming POST', async () => {
-      const run = await page.evaluate((o) => window.vaultUploadBench.postWhole(o), { url: `${services.url}/bench-sink`, token });
-      if (run.storedBytes !== settings.size) throw new Error(`the sink stored ${run.storedBytes} bytes`);
-      return { ms: run.ms, file: path.join(services.dataDir, 'contents/bench-sink/latest'), note: '' };
-    });
+      return stored;
+    };
+    const vaultFilesUrl = `${services.url}/vault-files`;
+    const ENGINE = 'engine';
+    const LOOP_VAULT = 'loop, vault route';
+    const LOOP_SINK = 'loop, sink';
+    const POST = 'one streaming POST';
+    const steps = [
+      [ENGINE, async () => {
+        const fileId = await newRecord();
+        const run = await page.evaluate((o) => window.vaultUploadBench.uploadThroughProtocol(o), { vaultFilesUrl, fileId, name, token });
+        return { ms: run.ms, file: storedFile(run.storageKey), note: `${run.progressWrites} progress writes, last ${run.lastPercent} %` };
+      }],
+      [LOOP_VAULT, async () => {
+        const fileId = await newRecord();
+        const run = await page.evaluate((o) => window.vaultUploadBench.loopChunks(o), {
+          uploadUrl: `${vaultFilesUrl}/files/${fileId}/contents/`, completeUrl: `${vaultFilesUrl}/files/${fileId}/complete`, name, token,
+        });
+        return { ms: run.ms, file: storedFile(run.storageKey) };
+      }],
+      [LOOP_SINK, async () => {
+        const run = await page.evaluate((o) => window.vaultUploadBench.loopChunks(o), { uploadUrl: `${services.url}/bench-sink`, name, token });
+        return { ms: run.ms };
+      }],
+      [POST, async () => {
+        const run = await page.evaluate((o) => window.vaultUploadBench.postWhole(o), { url: `${services.url}/bench-sink`, token });
+        if (run.storedBytes !== settings.size) throw new Error(`the sink stored ${run.storedBytes} bytes`);
+        return { ms: run.ms, file: path.join(services.dataDir, 'contents/bench-sink/latest') };
+      }],
+    ];
 
+    const sourceHash = await sha256(source);
     const loadBefore = fixed(os.loadavg()[0], 2);
     const results = [];
     for (let round = 1; round <= settings.rounds; round++) {
-      // Alternating the order evens out whatever the first of a pair pays for the second.
-      const order = round % 2 === 1 ? [protocol, whole] : [whole, protocol];
-      for (const step of order) results.push({ round, ...(await step()) });
+      // Rotating the order evens out whatever one step leaves behind for the next (page cache, sockets).
+      const shift = (round - 1) % steps.length;
+      for (const [label, step] of [...steps.slice(shift), ...steps.slice(0, shift)]) results.push({ round, ...(await measure(label, step)) });
     }
-    const sourceHash = await sha256(source);
-    const sameBytes = (await sha256(results.findLast((r) => r.label === 'chunked protocol').file)) === sourceHash &&
-      (await sha256(results.findLast((r) => r.label === 'one streaming POST').file)) === sourceHash;
+    const sameBytes = results.every((r) => r.intact !== false);
 
-    const chromiumVersion = browser.version();
+    const chromiumVersion = bench.browser.version();
     console.log(`vault upload of ${fixed(mib(settings.size), 0)} MiB from Chromium ${chromiumVersion} (headless) to talvo-services on 127.0.0.1`);
     console.log(`${os.cpus().length} cores, load average ${loadBefore} before and ${fixed(os.loadavg()[0], 2)} after the run (other work moves the figures)`);
+    console.log(`paths: ${ENGINE} = the interface layer's upload engine (XMLHttpRequest chunk sender, slots, retries, progress) to the vault route,`);
+    console.log(`  then complete; ${LOOP_VAULT} = the same chunk requests from a minimal fetch loop, 4 in flight, then complete;`);
+    console.log(`  ${LOOP_SINK} = that loop to POST /bench-sink (each request's body written and flushed, nothing parsed);`);
+    console.log(`  ${POST} = the whole File as one body to POST /bench-sink`);
     console.log('memory: peak = VmHWM over the step (reset before it), RSS before it in brackets, MiB');
     console.log('');
     const table = (heads, rows) => {
@@ -281,25 +154,29 @@ async function main() {
     table(['round', 'path', ...labels], results.map((r) => [
       String(r.round), r.label, ...watched.map(([, pid]) => fixed(r.cpu.get(pid), 2)),
     ]));
-    const ratios = [];
+    const msOf = (round, label) => results.find((r) => r.round === round && r.label === label).ms;
     for (let round = 1; round <= settings.rounds; round++) {
-      const p = results.find((r) => r.round === round && r.label === 'chunked protocol');
-      const w = results.find((r) => r.round === round && r.label === 'one streaming POST');
-      ratios.push(w.ms / p.ms);
-      console.log(`round ${round}: protocol ${fixed(mib(settings.size) / (p.ms / 1000))} MiB/s vs POST ${fixed(mib(settings.size) / (w.ms / 1000))} MiB/s = ${fixed(w.ms / p.ms, 2)}x  (${p.note})`);
+      const engine = msOf(round, ENGINE);
+      const note = results.find((r) => r.round === round && r.label === ENGINE).note;
+      console.log(`round ${round}: engine/${LOOP_VAULT} ${fixed(msOf(round, LOOP_VAULT) / engine, 2)}x, engine/${LOOP_SINK} ${fixed(msOf(round, LOOP_SINK) / engine, 2)}x, ` +
+        `engine/POST ${fixed(msOf(round, POST) / engine, 2)}x  (${note})`);
     }
     const total = (label) => results.filter((r) => r.label === label).reduce((sum, r) => sum + r.ms, 0);
-    const ratio = total('one streaming POST') / total('chunked protocol');
-    console.log(`all rounds: protocol/POST throughput ratio ${fixed(ratio, 2)}x (goal >= 0.70x: ${ratio >= 0.7 ? 'met' : 'NOT met'})`);
+    const ratio = (faster, slower) => total(faster) / total(slower);
+    const verdict = (value, goal) => `(goal >= ${fixed(goal, 2)}x: ${value >= goal ? 'met' : 'NOT met'})`;
+    console.log(`all rounds, throughput ratios:`);
+    console.log(`  engine / ${LOOP_VAULT}   ${fixed(ratio(LOOP_VAULT, ENGINE), 2)}x ${verdict(ratio(LOOP_VAULT, ENGINE), 0.9)}`);
+    console.log(`  engine / ${LOOP_SINK}           ${fixed(ratio(LOOP_SINK, ENGINE), 2)}x`);
+    console.log(`  engine / POST                 ${fixed(ratio(POST, ENGINE), 2)}x ${verdict(ratio(POST, ENGINE), 0.7)}`);
+    console.log(`  ${LOOP_VAULT} / POST      ${fixed(ratio(POST, LOOP_VAULT), 2)}x  (what the protocol and the services' chunk route allow)`);
+    console.log(`  ${LOOP_SINK} / POST              ${fixed(ratio(POST, LOOP_SINK), 2)}x  (the protocol's requests without the chunk route's work)`);
     const riseOf = (label) => Math.max(...results.filter((r) => r.label === label).map((r) => r.peaks.get(renderer).hwm - r.before.get(renderer)));
     const peakOf = (label) => Math.max(...results.filter((r) => r.label === label).map((r) => r.peaks.get(renderer).hwm));
-    console.log(`renderer (web) peak: protocol ${fixed(mib(peakOf('chunked protocol')), 0)} MiB (at most +${fixed(mib(riseOf('chunked protocol')), 0)} over the step), ` +
-      `POST ${fixed(mib(peakOf('one streaming POST')), 0)} MiB (at most +${fixed(mib(riseOf('one streaming POST')), 0)})`);
-    console.log(`stored bytes identical to the source on both paths (SHA-256): ${sameBytes ? 'yes' : 'NO'}`);
+    console.log(`renderer (web) peak: ${steps.map(([label]) => `${label} ${fixed(mib(peakOf(label)), 0)} MiB (+${fixed(mib(riseOf(label)), 0)})`).join(', ')}`);
+    console.log(`stored bytes identical to the source (SHA-256; engine, ${LOOP_VAULT} and POST): ${sameBytes ? 'yes' : 'NO'}`);
     if (!sameBytes) process.exitCode = 1;
   } finally {
-    await browser?.close();
-    await server?.close();
+    await bench?.close();
     await services?.stop();
     rmSync(work, { recursive: true, force: true });
   }

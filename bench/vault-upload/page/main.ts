@@ -1,6 +1,9 @@
 // The page the benchmark drives: the interface layer's own upload engine with its own chunk sender
-// (XMLHttpRequest), and one plain streaming POST of the same Blob as the reference.
+// (XMLHttpRequest); as references, one plain streaming POST of the same File, and the same chunk
+// requests sent by a minimal loop (fetch, 4 in flight, nothing else).
+import { chunkForm, chunkParameters, chunkRanges, chunkUrl } from '../../../client/vault/upload/chunkPlan';
 import { UploadEngine } from '../../../client/vault/upload/uploadEngine';
+import { browserFileSource } from '../../../client/vault/upload/uploadSource';
 import { xhrChunkSender } from '../../../client/vault/upload/xhrChunkSender';
 
 export interface ProtocolRun {
@@ -15,9 +18,16 @@ export interface WholeRun {
   storedBytes: number;
 }
 
+export interface LoopRun {
+  ms: number;
+  /** The complete answer's storage key, when the loop completed the upload. */
+  storageKey?: string;
+}
+
 export interface VaultUploadBench {
   takeFile(): number;
   uploadThroughProtocol(options: { vaultFilesUrl: string; fileId: string; name: string; token: string }): Promise<ProtocolRun>;
+  loopChunks(options: { uploadUrl: string; completeUrl?: string; name: string; token: string }): Promise<LoopRun>;
   postWhole(options: { url: string; token: string }): Promise<WholeRun>;
   allocate(bytes: number): number;
   release(): void;
@@ -29,7 +39,7 @@ declare global {
   }
 }
 
-let blob: Blob | undefined;
+let blob: File | undefined;
 let ballast: Uint8Array | undefined;
 let token = '';
 
@@ -45,7 +55,7 @@ const engine = new UploadEngine({
   freshAccessToken: () => Promise.resolve(token),
 });
 
-function theBlob(): Blob {
+function theBlob(): File {
   if (!blob) throw new Error('takeFile first');
   return blob;
 }
@@ -72,7 +82,7 @@ window.vaultUploadBench = {
         accessToken,
         uploadUrl: `${vaultFilesUrl}/files/${fileId}/contents/`,
         completeUrl: `${vaultFilesUrl}/files/${fileId}/complete`,
-        file: { blob: bytes, name, type: bytes.type, size: bytes.size, correlationId: crypto.randomUUID() },
+        file: { source: browserFileSource(bytes), name, type: bytes.type, size: bytes.size, correlationId: crypto.randomUUID() },
         progress: {
           set(percent) {
             progressWrites++;
@@ -86,6 +96,32 @@ window.vaultUploadBench = {
     } catch (error) {
       throw new Error(`transfer failed: ${String(error)} ${errors.map(String).join('; ')}`);
     }
+  },
+
+  // The protocol's requests and nothing else: no slots, retries, progress or per-chunk state.
+  async loopChunks({ uploadUrl, completeUrl, name, token: accessToken }): Promise<LoopRun> {
+    const bytes = theBlob();
+    const file = { name, type: bytes.type, size: bytes.size };
+    const ranges = chunkRanges(bytes.size);
+    const headers = { Authorization: `Bearer ${accessToken}` };
+    let next = 0;
+    const started = performance.now();
+    const sender = async () => {
+      while (next < ranges.length) {
+        const range = ranges[next++];
+        const parameters = chunkParameters(file, range, ranges.length);
+        const body = chunkForm(bytes.slice(range.start, range.end), name, parameters);
+        const answer = await fetch(chunkUrl(uploadUrl, parameters), { method: 'POST', headers, body });
+        await answer.arrayBuffer();
+        if (answer.status !== 200 && answer.status !== 201) throw new Error(`chunk ${range.number} answered ${answer.status}`);
+      }
+    };
+    await Promise.all(Array.from({ length: 4 }, sender));
+    if (!completeUrl) return { ms: performance.now() - started };
+    const answer = await fetch(completeUrl, { method: 'PUT', headers: { ...headers, 'Content-Type': 'application/json' } });
+    const result = (await answer.json()) as { storage_key?: string };
+    if (!answer.ok) throw new Error(`complete answered ${answer.status}: ${JSON.stringify(result)}`);
+    return { ms: performance.now() - started, storageKey: String(result.storage_key) };
   },
 
   async postWhole({ url, token: accessToken }): Promise<WholeRun> {

@@ -1,26 +1,23 @@
 // The Vault in the real desktop window against fresh local services: files dropped on the window join
-// the upload queue, and saving one file (native Save dialog + download_file) and several files
-// (download_files into Downloads) writes them with download://progress events. One window for the
-// whole file; the tests run in order.
+// the upload queue, saving one file (native Save dialog + download_file) and several files
+// (download_files into Downloads) writes them with download://progress events, and a 2 GiB file is
+// uploaded slice by slice and stored byte for byte. One window for the whole file; the tests run in order.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startHost } from '../host/harness.mjs';
+import { button, byLabel, menuItem, sha256, sparseFileWithMarkers, vaultWindow } from './vaultWindow.mjs';
 import { eventually, repo, startWorld, withEvidence } from './world.mjs';
 
 const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
 mkdirSync(artifacts, { recursive: true });
 
 const MiB = 1024 * 1024;
+const GiB = 1024 * MiB;
 const national = `201556${String(1000 + Math.floor(Math.random() * 9000))}`;
 const mobile = { e164: `+1${national}`, national };
-
-const byPlaceholder = (text) => ({ css: `input[placeholder="${text}"]` });
-const button = (text) => ({ xpath: `//button[normalize-space(.)="${text}"]` });
-const menuItem = (text) => ({ xpath: `//*[@role="menuitem"][normalize-space(.)="${text}"]` });
-const byLabel = (text) => ({ css: `[aria-label="${text}"]` });
 
 /** Bytes that differ from MiB to MiB, so a misplaced piece would show. */
 function patterned(size, seed) {
@@ -44,14 +41,17 @@ describe('the vault in the desktop window', () => {
   let world;
   let host;
   let token;
+  let steps;
   const letter = Buffer.concat([Buffer.from('%PDF-1.4\n'), patterned(3 * MiB, 7)]);
   const notes = Buffer.from('Boiler serviced in March.\n');
   const guide = twoPagePdf();
 
   before(async () => {
-    world = await startWorld(artifacts);
+    // Room for the 2 GiB file beside the small ones.
+    world = await startWorld(artifacts, { servicesFlags: ['--vault-file-limit-mib', '2100', '--vault-quota-mib', '2200'] });
     token = await world.createAccount(mobile.e164, 'Ada', 'Vault');
     host = await startHost({ args: ['--dev-url', `${world.appUrl}/`], artifacts });
+    steps = vaultWindow(host);
   });
 
   after(async () => {
@@ -69,39 +69,14 @@ describe('the vault in the desktop window', () => {
     return response.json();
   }
 
-  const find = (locator, timeout = 10000, what = JSON.stringify(locator)) =>
-    host.driver.wait(async () => (await host.driver.findElements(locator))[0], timeout, `waiting for ${what}`);
-  /**
-   * Clicks the element once it has stopped moving (dialogs open with a transition). It is looked up
-   * afresh on every poll and once more if it is re-rendered just before the click.
-   */
-  const click = async (locator, timeout = 10000) => {
-    const still = async () => {
-      let last;
-      return host.driver.wait(async () => {
-        const found = (await host.driver.findElements(locator))[0];
-        const rect = found && JSON.stringify(await found.getRect().catch(() => undefined));
-        const settled = rect !== undefined && rect === last;
-        last = rect;
-        return settled ? found : undefined;
-      }, timeout, `${JSON.stringify(locator)} to be shown and still`);
-    };
-    try {
-      await (await still()).click();
-    } catch (error) {
-      if (error?.name !== 'StaleElementReferenceError') throw error;
-      await (await still()).click();
-    }
-  };
+  const find = (...args) => steps.find(...args);
+  const click = (...args) => steps.click(...args);
+  const untilText = (...args) => steps.untilText(...args);
   /** Picks a menu entry and waits for the menu to be gone (it would catch the next click). */
   const choose = async (text) => {
     await click(menuItem(text));
     await host.driver.wait(async () => (await host.driver.findElements({ css: '[role="menu"]' })).length === 0, 5000, 'the menu to close');
   };
-  const pageText = () => host.driver.executeScript('return document.body.innerText');
-  const untilText = (text, timeout = 10000) =>
-    eventually(async () => ((await pageText()).includes(text) ? true : undefined), `"${text}" on the page`, timeout);
-
   /** The progress events of the host, collected in the page from now on. */
   const collectProgress = () =>
     host.driver.executeScript(`
@@ -138,19 +113,8 @@ describe('the vault in the desktop window', () => {
   }
 
   test('signs in and opens a folder of the vault', withEvidence(() => host, 'vault-open', async () => {
-    const { driver } = host;
     await api('POST', '/household/categories', { name: 'Papers' });
-    const field = await find(byPlaceholder('Mobile Number'), 20000);
-    await field.sendKeys(mobile.national);
-    const codes = world.codesSent(mobile.e164);
-    await click(button('Get Code'));
-    const code = await world.nextCode(mobile.e164, codes);
-    await (await find(byPlaceholder('Verification Code'))).sendKeys(code);
-    await click(button('Verify your number'));
-    await click({ css: 'nav[aria-label="Main"] [aria-label="Vault"]' }, 15000);
-    await driver.wait(async () => (await driver.executeScript('return location.pathname')) === '/vault', 10000);
-    await click({ xpath: '//*[@data-testid="vault-folder-row"][.//*[normalize-space(.)="Papers"]]' }, 15000);
-    await untilText('Upload Files');
+    await steps.signInAndOpen(world, mobile, 'Papers');
   }));
 
   test('files dropped on the window are queued for upload and become available', withEvidence(() => host, 'vault-drop', async () => {
@@ -159,14 +123,9 @@ describe('the vault in the desktop window', () => {
     writeFileSync(dropped[0], letter);
     writeFileSync(dropped[1], notes);
     writeFileSync(dropped[2], guide);
-    assert.ok(host.windowManager('drop', ...dropped), 'the files were dragged onto the window');
 
     // Queued: the upload form opens by itself with one entry per dropped file.
-    await find({ xpath: '//*[@role="dialog"][.//*[normalize-space(.)="Upload Files"]]' });
-    const names = await host.driver.executeScript(
-      'return [...document.querySelectorAll(\'[data-testid="upload-entry"] input[aria-label="File name"]\')].map((i) => i.value)',
-    );
-    assert.deepEqual(names, ['letter', 'notes', 'guide']);
+    assert.deepEqual(await steps.dropForUpload(dropped), ['letter', 'notes', 'guide']);
     await click(button('Upload 3 Files'));
 
     const available = await eventually(async () => {
@@ -188,7 +147,7 @@ describe('the vault in the desktop window', () => {
     await untilText('Attachment Saved', 20000);
     assert.ok(readFileSync(target).equals(letter), 'the saved file holds the uploaded bytes');
     assertProgress(await progressEvents(), [letter.length]);
-    await host.driver.actions().sendKeys('\uE00C').perform(); // Escape closes the viewer
+    await steps.closeViewer();
   }));
 
   test('a PDF is shown page by page in the window', withEvidence(() => host, 'vault-pdf', async () => {
@@ -198,7 +157,7 @@ describe('the vault in the desktop window', () => {
     await host.driver.wait(async () => (await (await find(pageNumber, 20000)).getText()) === '1 of 2', 20000, 'the first page');
     await click(button('Next Page'));
     await host.driver.wait(async () => (await (await find(pageNumber)).getText()) === '2 of 2', 10000, 'the second page');
-    await host.driver.actions().sendKeys('\uE00C').perform();
+    await steps.closeViewer();
   }));
 
   test('saving several files writes them into Downloads with progress', withEvidence(() => host, 'vault-save-several', async () => {
@@ -214,5 +173,34 @@ describe('the vault in the desktop window', () => {
     assert.ok(existsSync(saved('notes.txt')) && readFileSync(saved('notes.txt')).equals(notes));
     assert.ok(existsSync(saved('guide.pdf')) && readFileSync(saved('guide.pdf')).equals(guide));
     assertProgress(await progressEvents(), [letter.length, notes.length, guide.length]);
+  }));
+
+  test('a 2 GiB file dropped on the window is read by slices and stored byte for byte', { timeout: 10 * 60000 }, withEvidence(() => host, 'vault-big', async (t) => {
+    const big = path.join(host.profile.home, 'Desktop', 'holiday.mp4');
+    const size = 2 * GiB;
+    // Markers at both ends, across chunk boundaries and in the middle: a slice from the wrong place shows.
+    sparseFileWithMarkers(big, size, [0, MiB - 2048, 700 * MiB + 12345, GiB - 1000, size - 4096]);
+    try {
+      const expected = await sha256(big);
+      assert.deepEqual(await steps.dropForUpload([big]), ['holiday']);
+      const started = Date.now();
+      await click(button('Upload File'));
+      // Polled once a second: the list is read whole, and the upload shares the machine with it.
+      let record;
+      const deadline = Date.now() + 9 * 60000;
+      while (!record) {
+        const files = (await api('GET', '/household/files')).flatMap((folder) => folder.files ?? []);
+        const found = files.find((f) => f.name === 'holiday.mp4');
+        if (found?.status?.description === 'Available') record = found;
+        else if (Date.now() > deadline) throw new Error(`the 2 GiB file is not available (status ${JSON.stringify(found?.status)})`);
+        else await new Promise((resolve) => setTimeout(resolve, 1000));
+      }
+      t.diagnostic(`2 GiB from the drop's upload click to Available: ${((Date.now() - started) / 1000).toFixed(1)} s`);
+      const stored = path.join(world.dataDir, 'contents/vault', record.storage_key);
+      assert.equal(statSync(stored).size, size);
+      assert.equal(await sha256(stored), expected, 'the stored file holds the dropped bytes');
+    } finally {
+      rmSync(big, { force: true });
+    }
   }));
 });

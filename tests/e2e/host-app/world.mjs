@@ -11,12 +11,12 @@ export { eventually } from '../support/app.mjs';
 export { repo } from '../support/processes.mjs';
 
 /**
- * Starts services, bundle and static server (`serve`: the options of serveBundle). Returns the world:
- * `appUrl`, `servicesUrl`, `codesSent`, `nextCode`, `createAccount`, `pause()`/`resume()`, `pushMuted`,
- * and `stop()`.
+ * Starts services, bundle and static server (`serve`: the options of serveBundle; `servicesFlags`: more
+ * talvo-services flags). Returns the world: `appUrl`, `servicesUrl`, `dataDir` and `servicesPid` (the services'),
+ * `codesSent`, `nextCode`, `createAccount`, `pause()`/`resume()`, `pushMuted`, and `stop()`.
  */
-export async function startWorld(artifacts, { serve } = {}) {
-  const app = await startApp(artifacts, { prefix: 'talvo-host-app-', serve });
+export async function startWorld(artifacts, { serve, servicesFlags } = {}) {
+  const app = await startApp(artifacts, { prefix: 'talvo-host-app-', serve, servicesFlags });
   const { services } = app;
 
   const call = (method, route, options) => callServices(services.url, method, route, options);
@@ -25,6 +25,8 @@ export async function startWorld(artifacts, { serve } = {}) {
   return {
     appUrl: app.appUrl,
     servicesUrl: services.url,
+    dataDir: services.dataDir,
+    servicesPid: services.child.pid,
     codesSent,
     nextCode: (mobileNumber, before) => nextCode(services.outbox, mobileNumber, before),
     /** An account made as the sign-up screen makes it, terms accepted; resolves with its access token. */
@@ -56,9 +58,9 @@ export async function startWorld(artifacts, { serve } = {}) {
  * page's path and the start of its text to the error, since CI keeps the output and not the screenshots.
  * `getHost` is called at failure time (the host is started in `before`).
  */
-export const withEvidence = (getHost, name, body) => async () => {
+export const withEvidence = (getHost, name, body) => async (t) => {
   try {
-    await body();
+    await body(t);
   } catch (error) {
     const host = getHost();
     if (host?.windowManager('exists')) await host.screenshot(`failed-${name}`).catch(() => undefined);
