@@ -184,6 +184,30 @@ void migrate_people(Store& store) {
     );
     CREATE INDEX user_events_by_user ON user_events (user_id, date_millis);
   )sql",
+                              // Usage events outlive the account (the leaving comment is recorded as
+                              // it is deleted): user_id stays as an opaque id, without the cascade.
+                              R"sql(
+    CREATE TABLE user_events_kept (
+      event_id INTEGER PRIMARY KEY AUTOINCREMENT,
+      user_id TEXT NOT NULL,
+      action TEXT NOT NULL,
+      value TEXT NOT NULL,
+      date TEXT NOT NULL,
+      date_millis INTEGER NOT NULL,
+      device_type TEXT,
+      device_os TEXT,
+      talvo_version TEXT,
+      connectivity TEXT,
+      received_at TEXT NOT NULL
+    );
+    INSERT INTO user_events_kept (event_id, user_id, action, value, date, date_millis, device_type, device_os,
+                                  talvo_version, connectivity, received_at)
+      SELECT event_id, user_id, action, value, date, date_millis, device_type, device_os, talvo_version,
+             connectivity, received_at FROM user_events;
+    DROP TABLE user_events;
+    ALTER TABLE user_events_kept RENAME TO user_events;
+    CREATE INDEX user_events_by_user ON user_events (user_id, date_millis);
+  )sql",
                           });
 }
 

@@ -245,8 +245,16 @@ TEST_F(People, DeletingTheAccountRemovesEverythingOfTheUser) {
   EXPECT_EQ(server.get("/mgmt/user-profiles/mobile_number/" + number, other.access_token).json()["is_talvo_member"],
             false);
 
-  // No row of any table names the user any more.
+  // No row of any table names the user any more, except the usage events: the leaving comment stays.
   auto store = open_store();
+  {
+    Statement events = store->prepare("SELECT action, value FROM user_events WHERE user_id = ?1");
+    events.bind(1, session.user_id);
+    ASSERT_TRUE(events.step());
+    EXPECT_EQ(events.text(0), "Account Deleted");
+    EXPECT_EQ(events.text(1), "\"bye\"");
+    EXPECT_FALSE(events.step());
+  }
   std::vector<std::string> tables;
   {
     Statement list = store->prepare(
@@ -256,6 +264,7 @@ TEST_F(People, DeletingTheAccountRemovesEverythingOfTheUser) {
   }
   EXPECT_GE(tables.size(), 5u);
   for (const std::string& table : tables) {
+    if (table == "user_events") continue;
     // Table names come from the schema itself, not from outside input.
     Statement count = store->prepare("SELECT COUNT(*) FROM \"" + table + "\" WHERE user_id = ?1");
     count.bind(1, session.user_id);
