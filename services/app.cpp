@@ -21,6 +21,9 @@ namespace talvo {
 namespace {
 
 constexpr std::chrono::milliseconds kStopGrace{2000};
+// Slow steps are few at a time (a picture being decoded, an upload being flushed); two threads
+// keep one free while the other decodes.
+constexpr std::size_t kWorkerThreads = 2;
 
 std::filesystem::path database_file(const Config& config) {
   if (config.data_dir.empty()) throw std::runtime_error("no data directory given");
@@ -51,7 +54,8 @@ struct App::Impl {
         store(database_file(config), config.exclusive_database ? Store::Locking::Exclusive : Store::Locking::Shared),
         migrated(migrate_all(store)),
         hub(loop, store, clock, hub_options),
-        context{config, store, hub, clock, loop},
+        workers(kWorkerThreads),
+        context{config, store, hub, clock, loop, workers},
         auth(context),
         server(loop, router, net::ServerOptions{.port = config.port}) {
     router.set_verifier(&auth);
@@ -82,6 +86,8 @@ struct App::Impl {
   bool migrated;
   net::EventLoop loop;
   Hub hub;
+  // Before the context that names it; its jobs post back to `loop`, which outlives it.
+  WorkerPool workers;
   ServiceContext context;
   Router router;
   AuthService auth;

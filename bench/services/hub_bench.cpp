@@ -120,8 +120,9 @@ int main() {
   talvo::testing::TestServer server(options);
   std::vector<std::string> users, sessions;
   for (const char* number : {"+12015550100", "+12015550101", "+12015550102"}) {
-    sessions.push_back(talvo::testing::sign_in(server, number));
-    users.push_back(talvo::testing::user_id_of(server, sessions.back()));
+    const talvo::testing::Session session = talvo::testing::sign_in(server, number);
+    sessions.push_back(session.access_token);
+    users.push_back(session.user_id);
   }
 
   asio::io_context io;

@@ -5,9 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=${1:-}
 if [[ -z "$out" ]]; then out=out; [[ -f out/build.ninja ]] || out=out-services; fi
-cmake --build "$out" --target talvo-services talvo_bench_hub -- -j2 >/dev/null
+cmake --build "$out" --target talvo-services talvo_bench_hub talvo_bench_thumbnails -- -j2 >/dev/null
 
 echo "== 1. authenticated profile GET under wrk vs nginx serving the same bytes"
 bench/services/profile_get.sh "$out"
 echo "== 2. hub fan-out: 100 clients, 1,000 events/s for 10 s"
 "$out/bench-services/talvo_bench_hub" 2>/dev/null
+echo "== 3. profile GET p99 while 8 large pictures are thumbnailed, vs at rest"
+"$out/bench-services/talvo_bench_thumbnails" 2>/dev/null
+echo "== 4. chunked vault upload (1 MiB chunks, 4 in flight) vs one streaming POST"
+bench/services/chunk_upload.sh "$out"

@@ -12,12 +12,20 @@ void register_bench_sink_route(Router& router, ServiceContext& context) {
   router.add_streamed(
       "POST", "/bench-sink", Access::User, static_cast<std::size_t>(context.config.vault_file_limit_bytes),
       [contents] { return contents.staging_path(new_content_key()); },
-      [contents](RequestContext& call) {
+      [contents, &context](RequestContext& call, Reply reply) {
         const std::filesystem::path& body = call.request().body_file;
         if (body.empty()) throw_invalid_request("The body did not arrive as a file.");
-        const std::uintmax_t size = std::filesystem::file_size(body);
-        contents.commit_staged_file(body, ContentArea::BenchSink, kBenchSinkName);
-        return Response::json(200, {{"size", size}});
+        // The flush runs on a worker, as a completed upload's does.
+        offload(
+            context.workers, context.scheduler,
+            [contents, body] {
+              const std::uintmax_t size = std::filesystem::file_size(body);
+              contents.commit_staged_file(body, ContentArea::BenchSink, kBenchSinkName);
+              return size;
+            },
+            [reply](Outcome<std::uintmax_t> stored) {
+              reply([&] { return Response::json(200, {{"size", stored.get()}}); });
+            });
       });
 }
 

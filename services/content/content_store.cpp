@@ -71,6 +71,8 @@ void flush_and_rename(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+void write_at(int fd, std::uint64_t offset, std::string_view bytes) { write_all(fd, bytes, offset, "a staging file"); }
+
 std::string_view area_name(ContentArea area) {
   switch (area) {
     case ContentArea::Vault:
@@ -102,7 +104,7 @@ ContentStore::ContentStore(const fs::path& data_dir) : root_(data_dir / "content
   for (ContentArea area : {ContentArea::Vault, ContentArea::VaultThumbnails}) {
     fs::create_directories(root_ / area_name(area));
   }
-  fs::create_directories(root_ / "staging");
+  fs::create_directories(staging_dir());
 }
 
 fs::path ContentStore::path_of(ContentArea area, std::string_view name) const {
@@ -112,14 +114,7 @@ fs::path ContentStore::path_of(ContentArea area, std::string_view name) const {
 
 fs::path ContentStore::staging_path(std::string_view name) const {
   if (!is_content_name(name)) throw std::invalid_argument("not a content name");
-  return root_ / "staging" / (std::string(name) + ".part");
-}
-
-void ContentStore::write_staging(std::string_view name, std::uint64_t offset, std::string_view bytes) const {
-  const fs::path path = staging_path(name);
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd.ok()) fail("cannot open", path);
-  write_all(fd.get(), bytes, offset, path);
+  return staging_dir() / (std::string(name) + ".part");
 }
 
 std::string ContentStore::read_staging(std::string_view name, std::uint64_t offset, std::size_t length) const {
@@ -131,7 +126,7 @@ void ContentStore::commit_staging(std::string_view name, ContentArea area, std::
 }
 
 void ContentStore::commit_staged_file(const fs::path& staged, ContentArea area, std::string_view target) const {
-  if (staged.parent_path() != root_ / "staging") throw std::invalid_argument("not a staging file");
+  if (staged.parent_path() != staging_dir()) throw std::invalid_argument("not a staging file");
   flush_and_rename(staged, path_of(area, target));
 }
 

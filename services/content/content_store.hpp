@@ -22,6 +22,10 @@ enum class ContentArea { Vault, VaultThumbnails, BenchSink };
 // A fresh random key for new contents (32 hex digits).
 [[nodiscard]] std::string new_content_key();
 
+// Writes all of `bytes` at `offset` of an open file (a staging file kept open between chunks).
+// Throws std::system_error.
+void write_at(int fd, std::uint64_t offset, std::string_view bytes);
+
 class ContentStore {
  public:
   // Contents live in `data_dir`/contents/<area>/, uploads in progress in .../staging/.
@@ -30,9 +34,9 @@ class ContentStore {
   // Throws std::invalid_argument for a name that `is_content_name` refuses.
   [[nodiscard]] std::filesystem::path path_of(ContentArea area, std::string_view name) const;
   [[nodiscard]] std::filesystem::path staging_path(std::string_view name) const;
+  // Where uploads and streamed request bodies are assembled.
+  [[nodiscard]] std::filesystem::path staging_dir() const { return root_ / "staging"; }
 
-  // Writes `bytes` at `offset` of a staging file, creating it when needed.
-  void write_staging(std::string_view name, std::uint64_t offset, std::string_view bytes) const;
   // Up to `length` bytes of a staging file from `offset` (fewer at its end).
   [[nodiscard]] std::string read_staging(std::string_view name, std::uint64_t offset, std::size_t length) const;
   // Flushes the staging file to disk and moves it into place in one step, so readers see

@@ -1,6 +1,7 @@
 #include "core/router.hpp"
 
 #include <iostream>
+#include <utility>
 
 namespace talvo {
 
@@ -58,21 +59,32 @@ Router::Scope& Router::Scope::add(std::string method, std::string_view pattern, 
 }
 
 Router::Scope& Router::Scope::add_streamed(std::string method, std::string_view pattern, Access access,
-                                           std::size_t body_limit, BodyFileMaker body_file, Handler handler) {
+                                           std::size_t body_limit, BodyFileMaker body_file, AsyncHandler handler) {
   router_.add_streamed(std::move(method), prefix_ + std::string(pattern), access, body_limit, std::move(body_file),
                        std::move(handler));
   return *this;
 }
 
+Router::Scope& Router::Scope::add_async(std::string method, std::string_view pattern, Access access,
+                                       AsyncHandler handler, std::size_t body_limit) {
+  router_.add_async(std::move(method), prefix_ + std::string(pattern), access, std::move(handler), body_limit);
+  return *this;
+}
+
 void Router::add(std::string method, std::string_view pattern, Access access, Handler handler,
                  std::size_t body_limit) {
-  routes_.push_back(Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler), {}});
+  routes_.push_back(Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler), {}, {}});
+}
+
+void Router::add_async(std::string method, std::string_view pattern, Access access, AsyncHandler handler,
+                       std::size_t body_limit) {
+  routes_.push_back(Route{std::move(method), split_path(pattern), access, body_limit, {}, std::move(handler), {}});
 }
 
 void Router::add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
-                          BodyFileMaker body_file, Handler handler) {
+                          BodyFileMaker body_file, AsyncHandler handler) {
   routes_.push_back(
-      Route{std::move(method), split_path(pattern), access, body_limit, std::move(handler), std::move(body_file)});
+      Route{std::move(method), split_path(pattern), access, body_limit, {}, std::move(handler), std::move(body_file)});
 }
 
 Router::Match Router::find(std::string_view method, std::string_view path) const {
@@ -123,23 +135,58 @@ std::optional<Response> Router::refuse_caller(const Match& match, const Request&
   return std::nullopt;
 }
 
-Response Router::dispatch(const Request& request, Match match) const {
+void Router::dispatch(const Request& request, Match match, std::function<void(Response)> send) const {
   if (!match.route) {
-    return match.path_known ? Response::error(405, "method-not-allowed", "This method is not allowed here.")
-                            : Response::error(404, "not-found", "No such endpoint.");
+    send(match.path_known ? Response::error(405, "method-not-allowed", "This method is not allowed here.")
+                          : Response::error(404, "not-found", "No such endpoint."));
+    return;
   }
+  const Reply reply(std::move(send), request.method + ' ' + request.path);
   try {
     RequestContext context(request, std::move(match.params), authenticate(*match.route, request));
-    return match.route->handler(context);
+    if (match.route->async_handler) {
+      match.route->async_handler(context, reply);
+    } else {
+      reply(match.route->handler(context));
+    }
+  } catch (...) {
+    reply(answer_for_current_exception(request.method + ' ' + request.path));
+  }
+}
+
+Reply::Reply(std::function<void(Response)> send, std::string what)
+    : state_(std::make_shared<State>(State{std::move(send), std::move(what)})) {}
+
+void Reply::operator()(Response response) const {
+  if (!state_->send) return;
+  auto send = std::exchange(state_->send, nullptr);
+  send(std::move(response));
+}
+
+void Reply::operator()(const std::function<Response()>& step) const {
+  Response response;
+  try {
+    response = step();
+  } catch (...) {
+    response = answer_for_current_exception(state_->what);
+  }
+  (*this)(std::move(response));
+}
+
+Response answer_for_current_exception(std::string_view what) {
+  try {
+    throw;
   } catch (const ApiError& error) {
     return error.to_response();
   } catch (const nlohmann::json::exception&) {
     // Reading a field with the wrong type.
     return Response::error(400, "invalid-request", "A field of the request has the wrong type.");
   } catch (const std::exception& error) {
-    std::cerr << "internal error on " << request.method << ' ' << request.path << ": " << error.what() << '\n';
-    return Response::error(500, "internal-error", "An internal error occurred.");
+    std::cerr << "internal error on " << what << ": " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "internal error on " << what << '\n';
   }
+  return Response::error(500, "internal-error", "An internal error occurred.");
 }
 
 }  // namespace talvo

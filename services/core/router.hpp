@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,32 @@ class RequestContext {
 
 using Handler = std::function<Response(RequestContext&)>;
 
+// How an asynchronous handler answers: once, on the I/O thread, possibly long after the handler
+// returned (the request stays alive until then; the RequestContext does not). Copies share one
+// answer: only the first call counts.
+class Reply {
+ public:
+  Reply(std::function<void(Response)> send, std::string what);
+
+  void operator()(Response response) const;
+  // Answers what `step` returns, or the failure it throws, mapped as for synchronous handlers.
+  void operator()(const std::function<Response()>& step) const;
+
+ private:
+  struct State {
+    std::function<void(Response)> send;
+    std::string what;  // "METHOD /path", for the log of internal errors
+  };
+  std::shared_ptr<State> state_;
+};
+
+// A handler whose answer waits for work off the I/O thread (see core/worker_pool.hpp).
+using AsyncHandler = std::function<void(RequestContext&, Reply)>;
+
+// The answer to the exception being handled: its ApiError, 400 for JSON type errors, 500 (logged
+// with `what`) for anything else. Call inside a catch block.
+[[nodiscard]] Response answer_for_current_exception(std::string_view what);
+
 inline constexpr std::size_t kDefaultBodyLimit = 1 << 20;  // JSON bodies
 
 // A fresh path (that does not exist yet) for the body of one request of a streamed-body route.
@@ -78,7 +105,8 @@ class Router {
     std::vector<std::string> segments;  // literal, or "{name}"
     Access access;
     std::size_t body_limit;
-    Handler handler;
+    Handler handler;          // one of the two is set
+    AsyncHandler async_handler;
     BodyFileMaker body_file;  // empty: the body is read into memory
   };
 
@@ -89,7 +117,9 @@ class Router {
     Scope& add(std::string method, std::string_view pattern, Access access, Handler handler,
                std::size_t body_limit = kDefaultBodyLimit);
     Scope& add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
-                        BodyFileMaker body_file, Handler handler);
+                        BodyFileMaker body_file, AsyncHandler handler);
+    Scope& add_async(std::string method, std::string_view pattern, Access access, AsyncHandler handler,
+                     std::size_t body_limit = kDefaultBodyLimit);
 
    private:
     Router& router_;
@@ -99,9 +129,12 @@ class Router {
   [[nodiscard]] Scope under(std::string prefix) { return Scope(*this, std::move(prefix)); }
   void add(std::string method, std::string_view pattern, Access access, Handler handler,
            std::size_t body_limit = kDefaultBodyLimit);
-  // A route whose body is written to a file as it arrives (for bodies too large to hold in memory).
+  // A route whose body is written to a file as it arrives (for bodies too large to hold in memory);
+  // its handler answers asynchronously, as what it does with such a body is slow.
   void add_streamed(std::string method, std::string_view pattern, Access access, std::size_t body_limit,
-                    BodyFileMaker body_file, Handler handler);
+                    BodyFileMaker body_file, AsyncHandler handler);
+  void add_async(std::string method, std::string_view pattern, Access access, AsyncHandler handler,
+                 std::size_t body_limit = kDefaultBodyLimit);
 
   // The route of one request, looked up once: the network layer reads the body limit and the
   // streaming from it as soon as the headers are in, then dispatches the request with it. It
@@ -127,11 +160,10 @@ class Router {
   [[nodiscard]] std::optional<Response> refuse_caller(const Match& match, const Request& request) const;
 
   // Never throws: unknown routes answer 404, a known path with another method 405, failures
-  // of handlers their ApiError (or 400 for JSON type errors, 500 for anything else).
-  [[nodiscard]] Response dispatch(const Request& request, Match match) const;
-  [[nodiscard]] Response dispatch(const Request& request) const {
-    return dispatch(request, find(request.method, request.path));
-  }
+  // of handlers their ApiError (or 400 for JSON type errors, 500 for anything else). `send` gets
+  // the answer once on the I/O thread: at once for a synchronous route, later for an asynchronous
+  // one. `request` must stay alive until then.
+  void dispatch(const Request& request, Match match, std::function<void(Response)> send) const;
 
  private:
   // Throws ApiError when the route's access is not met.

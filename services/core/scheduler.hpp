@@ -1,6 +1,6 @@
 #pragma once
-// Deferred work on the server's I/O thread (file processing steps, lock expiry sweeps), so
-// modules stay single-threaded without knowing about Asio.
+// Deferred work on the server's I/O thread (file processing steps, lock expiry sweeps, the
+// results of background jobs), so modules stay single-threaded without knowing about Asio.
 #include <chrono>
 #include <functional>
 
@@ -9,8 +9,10 @@ namespace talvo {
 class Scheduler {
  public:
   virtual ~Scheduler() = default;
-  // Runs `task` on the I/O thread after `delay`; tasks still pending at shutdown are dropped.
+  // Any thread: runs `task` on the I/O thread after `delay`; tasks still pending at shutdown are dropped.
   virtual void after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Any thread: runs `task` on the I/O thread soon, after what is queued already.
+  virtual void post(std::function<void()> task) = 0;
 };
 
 }  // namespace talvo

@@ -2,11 +2,13 @@
 // What every service module is given when it registers its routes.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/clock.hpp"
 #include "core/events.hpp"
 #include "core/scheduler.hpp"
+#include "core/worker_pool.hpp"
 #include "store/store.hpp"
 
 namespace talvo {
@@ -23,6 +25,8 @@ struct Config {
   std::string public_base_url;           // e.g. "http://127.0.0.1:8600", known once bound
   bool bench_sink = false;               // --bench-sink: the benchmarks' upload reference route
   bool exclusive_database = true;        // off only for tests that inspect the file while running
+  // Tests only: runs on the worker just before a picture is decoded for its thumbnails.
+  std::function<void()> before_thumbnails{};
 };
 
 struct ServiceContext {
@@ -30,7 +34,8 @@ struct ServiceContext {
   Store& store;
   EventPublisher& events;
   Clock& clock;
-  Scheduler& scheduler;
+  Scheduler& scheduler;  // the I/O thread, where every handler and the store run
+  Workers& workers;      // slow steps, off the I/O thread
 };
 
 }  // namespace talvo

@@ -20,7 +20,7 @@ class EventLoop final : public Scheduler {
   void run();
 
   // Any thread: queue `task` for the I/O thread.
-  void post(std::function<void()> task);
+  void post(std::function<void()> task) override;
   // Any thread: run `task` now when already on the I/O thread, else queue it.
   void dispatch(std::function<void()> task);
   // Any thread. Tasks still pending when the loop finishes are dropped.

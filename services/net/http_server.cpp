@@ -312,9 +312,12 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const std::string origin(request_.header("origin"));
     if (request_.method == "OPTIONS") return write(preflight_response(origin), keep_alive, /*cors=*/false);
-    Response answer = state_->router.dispatch(request_, std::move(route_));
-    body_file_.reset();
-    write(std::move(answer), keep_alive, /*cors=*/true);
+    // The answer may wait for work off the I/O thread: the connection is busy, not overdue, meanwhile.
+    deadline_ = steady::time_point::max();
+    state_->router.dispatch(request_, std::move(route_), [self = shared_from_this(), keep_alive](Response answer) {
+      self->body_file_.reset();
+      self->write(std::move(answer), keep_alive, /*cors=*/true);
+    });
   }
 
   void upgrade() {

@@ -80,6 +80,7 @@ struct TestServer::Impl {
     config.exclusive_database = false;  // tests open the file beside the server
     config.latest_version = options.latest_version;
     config.required_version = options.required_version;
+    config.before_thumbnails = options.before_thumbnails;
     HubOptions hub_options;
     hub_options.ping_interval = options.hub_ping_interval;
     hub_options.client_timeout = options.hub_client_timeout;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ struct TestServerOptions {
   // Hub keep-alive: short values let tests see pings and time-outs quickly.
   std::chrono::milliseconds hub_ping_interval{15000};
   std::chrono::milliseconds hub_client_timeout{30000};
+  // Runs on the worker just before each picture is decoded (a test can hold the step there).
+  std::function<void()> before_thumbnails{};
 };
 
 class TestServer {

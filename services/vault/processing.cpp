@@ -30,25 +30,46 @@ void publish(ServiceContext& context, const FileRow& row, std::string_view event
   context.events.publish({row.user_id}, event, file_json(row));
 }
 
+bool still_processing(const std::optional<FileRow>& row) {
+  return row && !row->date_removed && row->status == FileStatus::Processing;
+}
+
+void settle(ServiceContext& context, FileRow& row, FileStatus status, bool has_thumbnail) {
+  const std::string now = iso8601(context.clock.now());
+  row.status = status;
+  row.has_thumbnail = has_thumbnail;
+  row.date_processed = now;
+  row.date_changed = now;
+  update_file(context.store, row);
+  publish(context, row, status == FileStatus::Quarantined ? "new-vault-file-quarantined" : "new-vault-file-available");
+}
+
 void finish(ServiceContext& context, const std::string& file_id) {
   auto row = find_file(context.store, file_id);
-  if (!row || row->date_removed || row->status != FileStatus::Processing) return;
-  const ContentStore contents(context.config.data_dir);
-  const std::string now = iso8601(context.clock.now());
+  if (!still_processing(row)) return;
   if (row->threat_found) {
     // A threat is never served: its bytes go at once, the record stays to tell the user.
-    remove_stored_bytes(contents, *row);
-    row->status = FileStatus::Quarantined;
-    row->has_thumbnail = false;
-  } else {
-    row->has_thumbnail = store_thumbnails(contents, *row);
-    row->status = FileStatus::Available;
+    settle(context, *row, FileStatus::Quarantined, false);
+    remove_stored_bytes_later(context, *row);
+    return;
   }
-  row->date_processed = now;
-  row->date_changed = now;
-  update_file(context.store, *row);
-  publish(context, *row,
-          row->status == FileStatus::Quarantined ? "new-vault-file-quarantined" : "new-vault-file-available");
+  // Decoding a picture takes long enough to hold up every other request: it runs on a worker.
+  const ContentStore contents(context.config.data_dir);
+  offload(
+      context.workers, context.scheduler,
+      [contents, picture = *row, hook = context.config.before_thumbnails] {
+        if (hook) hook();
+        return store_thumbnails(contents, picture);
+      },
+      [&context, file_id](Outcome<bool> made) {
+        run_step("processing", file_id, [&] {
+          const bool has_thumbnail = made.get();
+          auto current = find_file(context.store, file_id);
+          if (still_processing(current)) return settle(context, *current, FileStatus::Available, has_thumbnail);
+          // Deleted while its thumbnails were being made: they go too.
+          if (current) remove_stored_bytes_later(context, *current);
+        });
+      });
 }
 
 void begin(ServiceContext& context, FileRow& row) {
@@ -79,20 +100,38 @@ void start_when_batch_ready(ServiceContext& context, const std::string& file_id)
 }
 
 void purge_deleted_accounts(ServiceContext& context) {
-  later(context, kPurgeInterval, "purge", "deleted accounts",
-        [](ServiceContext& c, const std::string&) { purge_deleted_accounts(c); });
-  const ContentStore contents(context.config.data_dir);
   std::vector<std::string> keys;
   {
     Statement s = context.store.prepare("SELECT storage_key FROM vault_purged_contents");
     while (s.step()) keys.push_back(s.text(0));
   }
-  for (const std::string& key : keys) {
-    FileRow gone;
-    gone.storage_key = key;
-    if (is_content_name(key)) remove_stored_bytes(contents, gone);
-    context.store.prepare("DELETE FROM vault_purged_contents WHERE storage_key = ?1").bind(1, key).run();
-  }
+  // The next round is planned once this one is done, so two never remove the same bytes.
+  auto next_round = [&context] {
+    later(context, kPurgeInterval, "purge", "deleted accounts",
+          [](ServiceContext& c, const std::string&) { purge_deleted_accounts(c); });
+  };
+  if (keys.empty()) return next_round();
+  offload(
+      context.workers, context.scheduler,
+      [contents = ContentStore(context.config.data_dir), keys] {
+        for (const std::string& key : keys) {
+          FileRow gone;
+          gone.storage_key = key;
+          if (is_content_name(key)) remove_stored_bytes(contents, gone);
+        }
+      },
+      [&context, keys, next_round](Outcome<void> removed) {
+        run_step("purge", "deleted accounts", [&] {
+          removed.get();
+          // Only once the bytes are gone: a crash before leaves the keys for the next start.
+          context.store.transaction([&] {
+            for (const std::string& key : keys) {
+              context.store.prepare("DELETE FROM vault_purged_contents WHERE storage_key = ?1").bind(1, key).run();
+            }
+          });
+        });
+        next_round();
+      });
 }
 
 }  // namespace
@@ -133,12 +172,24 @@ std::string thumbnail_name(const FileRow& row, std::string_view size_name) {
 
 bool store_thumbnails(const ContentStore& contents, const FileRow& row) {
   if (row.content_type.rfind("image/", 0) != 0) return false;
-  const auto pictures = make_thumbnails(contents.path_of(ContentArea::Vault, row.storage_key));
+  const std::filesystem::path original = contents.path_of(ContentArea::Vault, row.storage_key);
+  const auto size = contents.size_of(ContentArea::Vault, row.storage_key);
+  if (!size || exceeds_thumbnail_limits(original, *size)) return false;
+  const auto pictures = make_thumbnails(original);
   for (const EncodedPicture& picture : pictures) {
     contents.write_file(ContentArea::VaultThumbnails, thumbnail_name(row, thumbnail_size_name(picture.size)),
                         picture.bytes);
   }
   return !pictures.empty() || is_displayable_picture(row.content_type);
+}
+
+void remove_stored_bytes_later(ServiceContext& context, const FileRow& row) {
+  offload(
+      context.workers, context.scheduler,
+      [contents = ContentStore(context.config.data_dir), row] { remove_stored_bytes(contents, row); },
+      [key = row.storage_key](Outcome<void> removed) {
+        run_step("removal", key, [&] { removed.get(); });
+      });
 }
 
 void remove_stored_bytes(const ContentStore& contents, const FileRow& row) {

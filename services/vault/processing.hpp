@@ -29,11 +29,14 @@ void contents_stored(ServiceContext& context, FileRow& row, bool threat_found);
 void resume_processing(ServiceContext& context);
 
 // Writes the thumbnails of a picture file; true when the file has one to show (a scaled copy
-// or, for a picture type the web view shows as it is, the original).
+// or, for a picture type the web view shows as it is, the original). Pictures beyond the
+// thumbnail limits have none. Slow: call it on a worker.
 bool store_thumbnails(const ContentStore& contents, const FileRow& row);
 
 // Deletes a file's contents, thumbnails and unfinished upload.
 void remove_stored_bytes(const ContentStore& contents, const FileRow& row);
+// The same on a worker (removing a large file takes a while); failures are logged.
+void remove_stored_bytes_later(ServiceContext& context, const FileRow& row);
 
 [[nodiscard]] std::string thumbnail_name(const FileRow& row, std::string_view size_name);
 

@@ -9,9 +9,6 @@
 namespace talvo::vault {
 namespace {
 
-// A 12,000 × 8,000 picture decodes to about 400 MB; refuse anything bigger.
-constexpr std::int64_t kMaxPixels = 100'000'000;
-
 constexpr std::array<std::string_view, 5> kDecodedFormats = {"jpeg", "png", "gif", "bmp", "tiff"};
 
 struct Unref {
@@ -77,6 +74,14 @@ int thumbnail_edge(ThumbnailSize size) {
   return 1600;
 }
 
+bool exceeds_thumbnail_limits(const std::filesystem::path& picture, std::uint64_t size) {
+  if (size > kMaxThumbnailSourceBytes) return true;
+  int width = 0;
+  int height = 0;
+  if (!gdk_pixbuf_get_file_info(picture.c_str(), &width, &height)) return false;
+  return static_cast<std::int64_t>(width) * height > kMaxThumbnailSourcePixels;
+}
+
 bool is_displayable_picture(std::string_view content_type) {
   static constexpr std::array<std::string_view, 7> kTypes = {"image/jpeg", "image/jpg", "image/png", "image/gif",
                                                              "image/webp", "image/bmp", "image/avif"};
@@ -94,7 +99,7 @@ std::vector<EncodedPicture> make_thumbnails(const std::filesystem::path& picture
   // Only the common raster formats: the other loaders (icons, SVG, cursors) are not worth the
   // exposure to hostile files.
   if (std::find(kDecodedFormats.begin(), kDecodedFormats.end(), name) == kDecodedFormats.end()) return {};
-  if (static_cast<std::int64_t>(width) * height > kMaxPixels) return {};
+  if (static_cast<std::int64_t>(width) * height > kMaxThumbnailSourcePixels) return {};
 
   // Decoding straight to the largest size lets JPEG skip most of the work on big photos.
   const int largest = thumbnail_edge(ThumbnailSize::Large);

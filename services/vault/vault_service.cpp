@@ -188,7 +188,7 @@ class VaultRoutes {
       category.date_changed = *category.date_removed;
       update_category(store_, category);
     });
-    for (const FileRow& file : files) remove_stored_bytes(contents_, file);
+    for (const FileRow& file : files) remove_stored_bytes_later(context_, file);
     context_.events.publish({call.user_id()}, "vault-category-removed", {{"category_id", category.category_id}});
     return Response::json(200, {{"category_id", category.category_id}});
   }
@@ -288,7 +288,7 @@ class VaultRoutes {
   Response delete_file(RequestContext& call) {
     FileRow file = require_own_file(store_, call.param("file_id"), call.user_id());
     mark_removed(file);
-    remove_stored_bytes(contents_, file);
+    remove_stored_bytes_later(context_, file);
     const json removed = removed_file_json(file);
     context_.events.publish({call.user_id()}, "vault-file-removed", removed);
     return Response::json(200, removed);
@@ -296,19 +296,27 @@ class VaultRoutes {
 
   Response delete_files(RequestContext& call) {
     const std::vector<std::string> ids = id_list(call.json(), "file_ids");
-    std::vector<FileRow> files;
+    std::vector<FileRow> files;      // removed by this request
+    std::vector<FileRow> gone;       // already removed (by another device): done, not an error
     store_.transaction([&] {
-      for (const std::string& id : ids) files.push_back(require_own_file(store_, id, call.user_id()));
+      for (const std::string& id : ids) {
+        auto file = find_file(store_, id);
+        if (file && file->date_removed && file->user_id == call.user_id()) {
+          gone.push_back(std::move(*file));
+        } else {
+          files.push_back(require_own_file(store_, id, call.user_id()));
+        }
+      }
       for (FileRow& file : files) mark_removed(file);
     });
     json removed = json::array();
     for (const FileRow& file : files) {
-      remove_stored_bytes(contents_, file);
+      remove_stored_bytes_later(context_, file);
       removed.push_back(removed_file_json(file));
     }
-    const json answer = {{"files", removed}};
-    context_.events.publish({call.user_id()}, "vault-files-removed", answer);
-    return Response::json(200, answer);
+    if (!removed.empty()) context_.events.publish({call.user_id()}, "vault-files-removed", {{"files", removed}});
+    for (const FileRow& file : gone) removed.push_back(removed_file_json(file));
+    return Response::json(200, {{"files", removed}});
   }
 
   Response contents_link(RequestContext& call) {
@@ -327,21 +335,26 @@ class VaultRoutes {
     if (!file.has_thumbnail || file.status != FileStatus::Available) {
       throw ApiError(404, "thumbnail-not-found", "This file has no thumbnail.");
     }
-    if (auto scaled = contents_.read_all(ContentArea::VaultThumbnails,
-                                         thumbnail_name(file, thumbnail_size_name(*size)))) {
-      const std::string type(thumbnail_content_type(*scaled));
-      return private_bytes(type, std::move(*scaled));
+    // Both are sent by the network layer as it reads them, never held whole.
+    const std::string scaled = thumbnail_name(file, thumbnail_size_name(*size));
+    if (const auto length = contents_.size_of(ContentArea::VaultThumbnails, scaled)) {
+      const auto head = contents_.read(ContentArea::VaultThumbnails, scaled, 0, 8);
+      return private_file(std::string(thumbnail_content_type(head.value_or(""))),
+                          contents_.path_of(ContentArea::VaultThumbnails, scaled), *length);
     }
-    auto original = contents_.read_all(ContentArea::Vault, file.storage_key);
-    if (!original) throw ApiError(404, "thumbnail-not-found", "This file has no thumbnail.");
-    return private_bytes(file.content_type, std::move(*original));
+    // Records processed before the size limit existed may still name a huge original.
+    const auto length = contents_.size_of(ContentArea::Vault, file.storage_key);
+    if (!length || *length > kMaxThumbnailSourceBytes) {
+      throw ApiError(404, "thumbnail-not-found", "This file has no thumbnail.");
+    }
+    return private_file(file.content_type, contents_.path_of(ContentArea::Vault, file.storage_key), *length);
   }
 
  private:
   [[nodiscard]] std::string now() const { return iso8601(context_.clock.now()); }
 
-  static Response private_bytes(std::string type, std::string bytes) {
-    Response response = Response::bytes(std::move(type), std::move(bytes));
+  static Response private_file(std::string type, std::filesystem::path path, std::uint64_t length) {
+    Response response = Response::file_part(std::move(type), std::move(path), 0, length);
     response.headers.emplace_back("Cache-Control", "private, max-age=3600");
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     return response;

@@ -1,8 +1,10 @@
 #include "content/content_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "core/random.hpp"
+#include "core/unique_fd.hpp"
 
 namespace talvo {
 namespace {
@@ -26,9 +28,13 @@ class ContentStoreTest : public ::testing::Test {
 };
 
 TEST_F(ContentStoreTest, StagingAssemblesOutOfOrderWritesAndCommitsAtomically) {
-  store_.write_staging("up1", 4, "5678");
-  store_.write_staging("up1", 0, "xxxx");
-  store_.write_staging("up1", 0, "1234");  // a repeated write replaces the earlier bytes
+  {
+    const UniqueFd staging(::open(store_.staging_path("up1").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(staging.ok());
+    write_at(staging.get(), 4, "5678");
+    write_at(staging.get(), 0, "xxxx");
+    write_at(staging.get(), 0, "1234");  // a repeated write replaces the earlier bytes
+  }
   EXPECT_FALSE(store_.size_of(ContentArea::Vault, "key1"));
   store_.commit_staging("up1", ContentArea::Vault, "key1");
   EXPECT_EQ(store_.read_all(ContentArea::Vault, "key1"), "12345678");
@@ -49,7 +55,7 @@ TEST_F(ContentStoreTest, WriteFileReplacesAndRemoveToleratesMissingFiles) {
 
 TEST_F(ContentStoreTest, RefusesNamesThatCouldLeaveItsFolder) {
   EXPECT_THROW((void)store_.path_of(ContentArea::Vault, "../x"), std::invalid_argument);
-  EXPECT_THROW(store_.write_staging("../../x", 0, "a"), std::invalid_argument);
+  EXPECT_THROW((void)store_.staging_path("../../x"), std::invalid_argument);
 }
 
 }  // namespace

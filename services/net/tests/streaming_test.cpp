@@ -55,18 +55,24 @@ class Streaming : public ::testing::Test {
       return answer;
     });
     const auto next_body_path = [this] { return bodies_ / ("body-" + std::to_string(++bodies_made_)); };
-    // Reports what arrived and keeps a copy, since the body file goes once the answer is given.
-    router_.add_streamed("POST", "/upload", Access::Public, 64 * MiB, next_body_path, [this](RequestContext& call) {
-      const fs::path& file = call.request().body_file;
-      fs::copy_file(file, dir_ / "copy", fs::copy_options::overwrite_existing);
-      return Response::json(200, {{"file_size", fs::file_size(file)}, {"in_memory", call.request().body.size()}});
-    });
-    router_.add_streamed("POST", "/keep", Access::Public, 1 * MiB, next_body_path, [this](RequestContext& call) {
-      fs::rename(call.request().body_file, dir_ / "kept");
-      return Response::no_content();
-    });
+    // Reports what arrived and keeps a copy, since the body file goes once the answer is given;
+    // it answers from a later turn of the loop, as handlers waiting for a worker do.
+    router_.add_streamed("POST", "/upload", Access::Public, 64 * MiB, next_body_path,
+                         [this](RequestContext& call, Reply reply) {
+                           loop_.post([this, reply, &request = call.request()] {
+                             const fs::path& file = request.body_file;
+                             fs::copy_file(file, dir_ / "copy", fs::copy_options::overwrite_existing);
+                             reply(Response::json(200, {{"file_size", fs::file_size(file)},
+                                                        {"in_memory", request.body.size()}}));
+                           });
+                         });
+    router_.add_streamed("POST", "/keep", Access::Public, 1 * MiB, next_body_path,
+                         [this](RequestContext& call, Reply reply) {
+                           fs::rename(call.request().body_file, dir_ / "kept");
+                           reply(Response::no_content());
+                         });
     router_.add_streamed("POST", "/private", Access::User, 2048 * MiB, next_body_path,
-                         [](RequestContext&) { return Response::no_content(); });
+                         [](RequestContext&, Reply reply) { reply(Response::no_content()); });
     server_ = std::make_unique<HttpServer>(loop_, router_, ServerOptions{});
     server_->start();
     thread_ = std::thread([this] { loop_.run(); });

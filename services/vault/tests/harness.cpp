@@ -120,7 +120,7 @@ VaultHarness::VaultHarness(std::function<void(Config&)> configure)
   migrate_people(*store);
   migrate_vault(*store);
   migrate_vault_storage(*store);
-  context = std::make_unique<ServiceContext>(ServiceContext{config, *store, hub, clock, scheduler});
+  context = std::make_unique<ServiceContext>(ServiceContext{config, *store, hub, clock, scheduler, workers});
   router.set_verifier(&tokens);
   register_vault_routes(router, *context);
   register_vault_storage_routes(router, *context);
@@ -165,9 +165,15 @@ Call VaultHarness::request(std::string_view method, std::string_view target, std
   if (!token.empty()) req.headers.emplace_back("authorization", "Bearer " + std::string(token));
   req.body = std::move(body);
   EXPECT_LE(req.body.size(), router.find(req.method, req.path).body_limit()) << "body above the route's limit";
-  const Response response = router.dispatch(req);
-  return Call{response.status, response.file ? file_answer_bytes(*response.file) : response.body,
-              response.content_type, response.headers};
+  std::optional<Response> response;
+  router.dispatch(req, router.find(req.method, req.path), [&response](Response answer) { response = std::move(answer); });
+  scheduler.advance(std::chrono::milliseconds(0));  // the answers that wait for a background job
+  if (!response) {
+    ADD_FAILURE() << "no answer to " << method << ' ' << target;
+    return Call{};
+  }
+  return Call{response->status, response->file ? file_answer_bytes(*response->file) : response->body,
+              response->content_type, response->headers, response->file.has_value()};
 }
 
 Call VaultHarness::send(std::string_view method, std::string_view target, std::string_view token,

@@ -1,7 +1,7 @@
 #pragma once
 // The vault, vault storage and content services on one router, without a network: requests go
 // straight to Router::dispatch. Tokens are user ids, hub events are recorded, and deferred work
-// runs only when a test moves the scheduler's time forward.
+// runs only when a test moves the scheduler's time forward (background jobs run inline).
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +19,7 @@
 #include "core/router.hpp"
 #include "core/scheduler.hpp"
 #include "core/service_context.hpp"
+#include "core/worker_pool.hpp"
 #include "store/store.hpp"
 
 namespace talvo::testing {
@@ -42,6 +43,8 @@ class RecordingHub final : public EventPublisher {
 class ManualScheduler final : public Scheduler {
  public:
   void after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  // Due at once: runs at the next advance (advance(0ms) included).
+  void post(std::function<void()> task) override { after(std::chrono::milliseconds(0), std::move(task)); }
   // Moves time forward by `span`, running every task that falls due (tasks they schedule too).
   void advance(std::chrono::milliseconds span);
   [[nodiscard]] std::size_t pending() const { return tasks_.size(); }
@@ -57,6 +60,13 @@ class ManualScheduler final : public Scheduler {
   std::uint64_t next_order_ = 0;
 };
 
+// Background jobs run at once on the calling thread; their results still come back through the
+// scheduler, as they would from a worker.
+class InlineWorkers final : public Workers {
+ public:
+  void submit(std::function<void()> job) override { job(); }
+};
+
 class UserIdTokens final : public TokenVerifier {
  public:
   [[nodiscard]] std::optional<Principal> verify(std::string_view bearer_token) const override;
@@ -68,6 +78,7 @@ struct Call {
   std::string body;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
+  bool from_file = false;  // the network layer would send `body` from a file as it reads it
   [[nodiscard]] nlohmann::json json() const;
   [[nodiscard]] std::string header(std::string_view name) const;
 };
@@ -106,6 +117,7 @@ class VaultHarness {
   Config config;
   RecordingHub hub;
   ManualScheduler scheduler;
+  InlineWorkers workers;
   Clock clock;
   UserIdTokens tokens;
   std::unique_ptr<Store> store;

@@ -66,8 +66,22 @@ TEST_F(ProcessingTest, PictureGoesThroughProcessingToAvailableWithThumbnails) {
   const Call small = h.get("/household/files/" + id + "/thumbnails/sm", user);
   ASSERT_EQ(small.status, 200);
   EXPECT_EQ(small.content_type, "image/jpeg");
+  EXPECT_TRUE(small.from_file);
   const Call large = h.get("/household/files/" + id + "/thumbnails/lg", user);
   EXPECT_LT(small.body.size(), large.body.size());
+}
+
+TEST_F(ProcessingTest, PictureDeclaringTooManyPixelsGetsNoThumbnailNotEvenItsOriginal) {
+  // A BMP header declaring 20,000 × 6,000 pixels, with none behind it: a type the web view shows.
+  std::string bmp(54, '\0');
+  const unsigned char header[] = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                  0x20, 0x4e, 0, 0, 0x70, 0x17, 0, 0, 1, 0, 24, 0};
+  std::copy(std::begin(header), std::end(header), bmp.begin());
+  const std::string id = h.upload(user, folder, "huge.bmp", "image/bmp", bmp)["file_id"];
+  h.scheduler.advance(5s);
+  ASSERT_EQ(h.hub.named("new-vault-file-available").size(), 1u);
+  EXPECT_EQ(h.hub.named("new-vault-file-available")[0].argument["has_thumbnail"], false);
+  EXPECT_EQ(h.get("/household/files/" + id + "/thumbnails/lg", user).json()["code"], "thumbnail-not-found");
 }
 
 TEST_F(ProcessingTest, TestSignatureQuarantinesTheFileAndDropsItsBytes) {
@@ -134,7 +148,7 @@ TEST_F(ProcessingTest, ProcessingCutShortByARestartIsResumed) {
   // The old scheduler's tasks are lost, as at shutdown; a new start picks the file up.
   RecordingHub hub;
   ManualScheduler scheduler;
-  ServiceContext restarted{h.config, *h.store, hub, h.clock, scheduler};
+  ServiceContext restarted{h.config, *h.store, hub, h.clock, scheduler, h.workers};
   Router router;
   register_vault_routes(router, restarted);
   scheduler.advance(5s);

@@ -82,6 +82,46 @@ TEST_F(ThumbnailsTest, NothingForFilesThatAreNotDecodablePictures) {
   EXPECT_TRUE(make_thumbnails(dir_ / "missing.png").empty());
 }
 
+// The header of a 24-bit BMP that declares `width` × `height` and holds no pixels.
+std::string bmp_header(std::int32_t width, std::int32_t height) {
+  std::string bytes(54, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, 54, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  return bytes;
+}
+
+TEST_F(ThumbnailsTest, LimitsComeFromTheFileSizeAndTheDeclaredPixelsWithoutDecoding) {
+  const fs::path photo = picture(400, 300, false, "jpeg");
+  EXPECT_FALSE(exceeds_thumbnail_limits(photo, fs::file_size(photo)));
+  EXPECT_TRUE(exceeds_thumbnail_limits(photo, kMaxThumbnailSourceBytes + 1));
+
+  struct Declared {
+    std::int32_t width, height;
+    bool exceeds;
+  };
+  for (const Declared d : {Declared{10'000, 10'000, false}, Declared{10'000, 10'001, true}, Declared{20'000, 6'000, true}}) {
+    const fs::path header = dir_ / "declared.bmp";
+    std::ofstream(header, std::ios::binary) << bmp_header(d.width, d.height);
+    EXPECT_EQ(exceeds_thumbnail_limits(header, 54), d.exceeds) << d.width << " x " << d.height;
+    if (d.exceeds) {
+      EXPECT_TRUE(make_thumbnails(header).empty());
+    }
+  }
+  const fs::path text = dir_ / "notes.txt";
+  std::ofstream(text) << "no header to read";
+  EXPECT_FALSE(exceeds_thumbnail_limits(text, 17));
+}
+
 TEST(ThumbnailSize, NamesRoundTripAndOthersAreRefused) {
   for (ThumbnailSize size : kThumbnailSizes) EXPECT_EQ(parse_thumbnail_size(thumbnail_size_name(size)), size);
   EXPECT_FALSE(parse_thumbnail_size("xl"));

@@ -1,7 +1,11 @@
 // The vault over real HTTP: the in-process server with its hub and scheduler, and the
 // executable itself for its flags and for crash recovery.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "harness.hpp"
@@ -110,6 +114,84 @@ TEST(VaultOverHttp, UploadedFileBecomesAvailableThroughTheHub) {
   EXPECT_EQ((*available)["status"]["description"], "Available");
   EXPECT_EQ((*available)["category_id"], folder);
   EXPECT_TRUE(fetch_contents(server, session, id) == bytes);
+}
+
+// Holds whoever passes until released, and tells when someone has arrived.
+class Gate {
+ public:
+  void pass() {
+    std::unique_lock lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool wait_reached(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return reached_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+std::string jpeg(int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, 0x2288ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr));
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+TEST(VaultOverHttp, OtherRequestsAreAnsweredWhileAPictureIsBeingThumbnailed) {
+  Gate gate;
+  TestServerOptions options;
+  options.before_thumbnails = [&gate] { gate.pass(); };
+  TestServer server(options);
+  // Whatever the test's outcome, the worker is let go before the server stops.
+  const std::unique_ptr<Gate, void (*)(Gate*)> release_at_end(&gate, [](Gate* g) { g->release(); });
+
+  const Session session = sign_up(server, fresh_number());
+  auto hub = open_hub(server, session);
+  const std::string folder = create_folder(server, session, "Photos");
+  const std::string picture = jpeg(6000, 4000);
+  const HttpResult created =
+      call(server, "POST", "/household/files", session,
+           {{"category_id", folder},
+            {"files", {{{"name", "big.jpg"}, {"content_type", "image/jpeg"}, {"size", picture.size()}}}}});
+  ASSERT_EQ(created.status, 200) << created.body;
+  const std::string id = created.json()[0]["file_id"];
+  const std::int64_t chunks = std::max<std::int64_t>(static_cast<std::int64_t>(picture.size()) / MiB, 1);
+  for (std::int64_t k = 1; k <= chunks; ++k) ASSERT_EQ(send_chunk(server, session, id, picture, k).status, 200);
+  ASSERT_EQ(complete(server, session, id).status, 200);
+
+  ASSERT_TRUE(gate.wait_reached(30s)) << "the thumbnail step never started";
+  const HttpResult profile = server.get("/mgmt/user-profiles/me", session.access_token);
+  EXPECT_EQ(profile.status, 200);
+  EXPECT_EQ(profile.json()["user_id"], session.user_id);
+  const std::string thumbnail = "/household/files/" + id + "/thumbnails/lg";
+  EXPECT_EQ(call(server, "GET", thumbnail, session).json()["code"], "thumbnail-not-found") << "still processing";
+
+  gate.release();
+  const auto available = next_event(*hub, "new-vault-file-available");
+  ASSERT_TRUE(available);
+  EXPECT_EQ((*available)["file_id"], id);
+  EXPECT_EQ((*available)["has_thumbnail"], true);
+  const HttpResult scaled = call(server, "GET", thumbnail, session);
+  ASSERT_EQ(scaled.status, 200);
+  EXPECT_EQ(scaled.header("content-type"), "image/jpeg");
+  EXPECT_LT(scaled.body.size(), picture.size());
 }
 
 TEST(VaultOverHttp, TestSignatureIsQuarantinedThroughTheHub) {

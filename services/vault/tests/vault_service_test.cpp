@@ -391,6 +391,7 @@ TEST_F(VaultServiceTest, ThumbnailsAreScaledPicturesOrTheOriginal) {
   ASSERT_EQ(original.status, 200);
   EXPECT_EQ(original.body, "RIFF....WEBPVP8 fake");
   EXPECT_EQ(original.content_type, "image/webp");
+  EXPECT_TRUE(original.from_file) << "the original is sent as it is read, never held whole";
 
   EXPECT_EQ(h.find_in_list(alice, pdf)["has_thumbnail"], false);
   EXPECT_EQ(h.get("/household/files/" + pdf + "/thumbnails/lg", alice).json()["code"], "thumbnail-not-found");
@@ -445,6 +446,56 @@ TEST_F(VaultServiceTest, DetailsMovesAndDeletesAreAnnounced) {
   EXPECT_EQ(event["files"][0]["category_id"], to);
   EXPECT_TRUE(event["files"][1].contains("storage_key"));
   EXPECT_EQ(h.get("/household/categories/" + to + "/file_count", alice).json()["count"], 0);
+}
+
+// Another device of the same user may have removed some of the files a batch names.
+TEST_F(VaultServiceTest, BatchDeleteTakesOwnRemovedFilesAsDoneAndRefusesOthersWithoutRemovingAnything) {
+  const std::string folder = h.create_folder(alice, "Trip");
+  const std::string kept = h.upload(alice, folder, "kept.txt", "text/plain", "k")["file_id"];
+  const std::string live = h.upload(alice, folder, "live.txt", "text/plain", "l")["file_id"];
+  const std::string gone = h.upload(alice, folder, "gone.txt", "text/plain", "g")["file_id"];
+  const std::string bobs_folder = h.create_folder(bob, "Bob");
+  const std::string bobs_live = h.upload(bob, bobs_folder, "a.txt", "text/plain", "a")["file_id"];
+  const std::string bobs_gone = h.upload(bob, bobs_folder, "b.txt", "text/plain", "b")["file_id"];
+  settle(h);
+  ASSERT_EQ(h.request("DELETE", "/household/files/" + gone, alice).status, 200);
+  ASSERT_EQ(h.request("DELETE", "/household/files/" + bobs_gone, bob).status, 200);
+
+  struct Refused {
+    std::vector<std::string> ids;
+    int status;
+    const char* code;
+  };
+  const Refused refused[] = {
+      {{kept, bobs_live}, 403, "forbidden"},
+      // Another user's removed file is no more known than an unknown id.
+      {{kept, bobs_gone}, 404, "file-not-found"},
+      {{kept, gone, "no-such-file"}, 404, "file-not-found"},
+  };
+  for (const Refused& r : refused) {
+    h.hub.events.clear();
+    const Call call = h.send("DELETE", "/household/files", alice, {{"file_ids", r.ids}});
+    EXPECT_EQ(call.status, r.status) << call.body;
+    EXPECT_EQ(call.json()["code"], r.code);
+    EXPECT_EQ(h.find_in_list(alice, kept)["status"]["description"], "Available") << "nothing removed";
+    EXPECT_TRUE(h.hub.events.empty());
+  }
+
+  // The client deletes a folder's files, then the folder.
+  h.hub.events.clear();
+  const Call batch = h.send("DELETE", "/household/files", alice, {{"file_ids", {live, gone}}});
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json()["files"].size(), 2u);
+  EXPECT_EQ(batch.json()["files"][0]["file_id"], live);
+  EXPECT_EQ(batch.json()["files"][1]["file_id"], gone);
+  const auto announced = h.hub.named("vault-files-removed");
+  ASSERT_EQ(announced.size(), 1u);
+  ASSERT_EQ(announced[0].argument["files"].size(), 1u) << "the earlier removal was announced then";
+  EXPECT_EQ(announced[0].argument["files"][0]["file_id"], live);
+  EXPECT_TRUE(h.find_in_list(alice, live).is_null());
+  EXPECT_EQ(h.send("DELETE", "/household/files", alice, {{"file_ids", {gone}}}).status, 200) << "repeating is done too";
+  EXPECT_EQ(h.request("DELETE", "/household/categories/" + folder, alice).status, 200);
+  EXPECT_TRUE(h.find_in_list(alice, kept).is_null());
 }
 
 // Every vault endpoint, called by another user on the owner's folder and file.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
+#include "content/content_store.hpp"
 #include "harness.hpp"
 #include "vault/threat_scan.hpp"
 #include "vault_storage/vault_storage_service.hpp"
@@ -61,10 +65,13 @@ TEST_P(ChunkAssemblyTest, AssemblesWhatWasSentLast) {
   const std::string original = pattern(c.size, 1);
   const std::string decoy = pattern(c.size, 77);
 
+  std::set<std::int64_t> distinct;
   for (const Send& send : c.sends) {
     const Call call = h.send_chunk(user, id, send.chunk, c.size, chunk_of(send.decoy ? decoy : original, send.chunk));
     ASSERT_EQ(call.status, 200) << c.what << ": " << call.body;
     EXPECT_EQ(call.json()["chunk_number"], send.chunk);
+    distinct.insert(send.chunk);
+    EXPECT_EQ(call.json()["received_chunks"], distinct.size()) << c.what << ": a repeated chunk counts once";
   }
   const Call done = h.complete(user, id);
   if (!c.missing.empty() || c.sends.empty()) {
@@ -184,6 +191,47 @@ TEST_F(ChunkUploadTest, TheLargestChunkRequestFitsTheRouteLimit) {
                                        {"resumableTotalChunks", "1"}},
                                       std::string(1024, 'n'), std::string(2 * MiB - 1, 'x'));
   EXPECT_LE(body.size(), kChunkBodyLimit);
+}
+
+TEST_F(ChunkUploadTest, StagedPartsOfUploadsAbandonedForADayAreSweptAway) {
+  const std::int64_t size = 2 * MiB;
+  const std::string bytes = pattern(size, 9);
+  const json abandoned = h.create_file(user, folder, "old.bin", "application/octet-stream", size);
+  const std::string abandoned_id = abandoned["file_id"];
+  ASSERT_EQ(h.send_chunk(user, abandoned_id, 1, size, chunk_of(bytes, 1)).status, 200);
+  const ContentStore contents(h.data_dir());
+  const auto abandoned_part = contents.staging_path(abandoned["storage_key"].get<std::string>());
+  const auto stray = contents.staging_path("0123456789abcdef");  // left by a crash, owned by no upload
+  std::ofstream(stray) << "leftover";
+  ASSERT_TRUE(std::filesystem::exists(abandoned_part));
+
+  h.clock.advance(std::chrono::duration_cast<std::chrono::seconds>(kAbandonedUploadAge + 1h));
+  const json live = h.create_file(user, folder, "new.bin", "application/octet-stream", size);
+  ASSERT_EQ(h.send_chunk(user, live["file_id"].get<std::string>(), 1, size, chunk_of(bytes, 1)).status, 200);
+  h.scheduler.advance(kAbandonedUploadSweepInterval);
+
+  EXPECT_FALSE(std::filesystem::exists(abandoned_part));
+  EXPECT_FALSE(std::filesystem::exists(stray));
+  EXPECT_TRUE(std::filesystem::exists(contents.staging_path(live["storage_key"].get<std::string>())));
+  // The abandoned upload's record of chunks went with its bytes: nothing can complete with a hole.
+  const Call refused = h.complete(user, abandoned_id);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.json()["code"], "upload-incomplete");
+
+  // Both can go on: the live one where it was, the abandoned one from the start.
+  for (const json& record : {live, abandoned}) {
+    const std::string id = record["file_id"];
+    if (id == abandoned_id) {
+      ASSERT_EQ(h.send_chunk(user, id, 1, size, chunk_of(bytes, 1)).status, 200);
+    }
+    ASSERT_EQ(h.send_chunk(user, id, 2, size, chunk_of(bytes, 2)).status, 200);
+    ASSERT_EQ(h.complete(user, id).status, 200);
+  }
+  h.scheduler.advance(5s);
+  for (const json& record : {live, abandoned}) {
+    const std::string url = h.get("/household/files/" + record["file_id"].get<std::string>() + "/contents", user).body;
+    EXPECT_TRUE(h.get(url.substr(h.config.public_base_url.size()), "").body == bytes);
+  }
 }
 
 struct ScanCase {

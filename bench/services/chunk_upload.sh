@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The services' cost of a chunked vault upload: a file sent as the client sends it (1 MiB
+# multipart chunks, 4 in flight, then complete), beside one streaming POST of the same bytes to
+# --bench-sink, in alternating rounds of the same run. Prints wall time and the services' CPU time
+# per chunk. usage: chunk_upload.sh [BUILD_DIR]  (SIZE_MIB=256, ROUNDS=3; TALVO_SERVICES=binary
+# measures another build of the services)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=${1:-}
+if [[ -z "$out" ]]; then out=out; [[ -f out/build.ninja ]] || out=out-services; fi
+binary=${TALVO_SERVICES:-}
+if [[ -z "$binary" ]]; then
+  cmake --build "$out" --target talvo-services -- -j2 >/dev/null
+  binary=$out/services/talvo-services
+fi
+size_mib=${SIZE_MIB:-256}
+rounds=${ROUNDS:-3}
+mib=1048576
+size=$((size_mib * mib))
+chunks=$size_mib  # the size is a whole number of MiB: every chunk is 1 MiB
+
+scratch=$(mktemp -d)
+services_pid=
+cleanup() {
+  [[ -n "$services_pid" ]] && kill "$services_pid" 2>/dev/null && wait "$services_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+"$binary" --port 0 --data-dir "$scratch/data" --seed demo --bench-sink >"$scratch/services.out" 2>/dev/null &
+services_pid=$!
+for _ in $(seq 100); do grep -q 'listening on' "$scratch/services.out" 2>/dev/null && break; sleep 0.05; done
+base=$(grep -o 'http://127.0.0.1:[0-9]*' "$scratch/services.out" | head -n 1)
+[[ -n "$base" ]] || { echo "talvo-services did not start"; exit 1; }
+
+number=+12015550100
+curl -sf "$base/auth/mobile-verification-code/$number" >/dev/null
+code=$(grep -o '"code":"[0-9]*"' "$scratch/data/sms-outbox.jsonl" | tail -n 1 | grep -o '[0-9]\{6\}')
+token=$(curl -sf -H 'Content-Type: application/json' \
+  -d "{\"grant_type\":\"passwordless-sms\",\"mobile_number\":\"$number\",\"verification_code\":\"$code\"}" \
+  "$base/auth/oauth/token" | grep -o '"access_token":"[^"]*"' | cut -d'"' -f4)
+[[ -n "$token" ]] || { echo "sign-in failed"; exit 1; }
+auth="Authorization: Bearer $token"
+folder=$(curl -sf -H "$auth" -H 'Content-Type: application/json' -d '{"name":"Bench"}' "$base/household/categories" |
+  grep -o '"category_id":"[^"]*"' | cut -d'"' -f4)
+
+head -c "$size" /dev/urandom >"$scratch/file.bin"
+mkdir "$scratch/chunks"
+split -b "$mib" -d -a 5 "$scratch/file.bin" "$scratch/chunks/c"
+
+# The services' user + system CPU time so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$services_pid/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+now() { date +%s.%N; }
+
+chunked_round() {
+  local id config
+  id=$(curl -sf -H "$auth" -H 'Content-Type: application/json' \
+    -d "{\"category_id\":\"$folder\",\"files\":[{\"name\":\"data.bin\",\"size\":$size}]}" "$base/household/files" |
+    grep -o '"file_id":"[^"]*"' | head -n 1 | cut -d'"' -f4)
+  config=$scratch/chunks.curl
+  : >"$config"
+  for k in $(seq 1 "$chunks"); do
+    local params="resumableChunkNumber=$k&resumableChunkSize=$mib&resumableCurrentChunkSize=$mib"
+    params+="&resumableTotalSize=$size&resumableTotalChunks=$chunks"
+    {
+      echo "url = \"$base/vault-files/files/$id/contents/?$params\""
+      for field in "resumableChunkNumber=$k" "resumableChunkSize=$mib" "resumableCurrentChunkSize=$mib" \
+        "resumableTotalSize=$size" "resumableType=" "resumableIdentifier=$size-databin" \
+        "resumableFilename=data.bin" "resumableRelativePath=data.bin" "resumableTotalChunks=$chunks"; do
+        echo "form-string = \"$field\""
+      done
+      printf 'form = "file=@%s/chunks/c%05d;filename=data.bin;type=application/octet-stream"\n' "$scratch" $((k - 1))
+      echo 'output = "/dev/null"'
+      echo 'write-out = "%{http_code}\n"'
+    } >>"$config"
+  done
+  local start_ticks start end statuses
+  start_ticks=$(cpu_ticks) start=$(now)
+  statuses=$(curl -s --parallel --parallel-max 4 --parallel-immediate -H "$auth" -K "$config")
+  curl -sf -X PUT -H "$auth" -H 'Content-Type: application/json' "$base/vault-files/files/$id/complete" >/dev/null
+  end=$(now)
+  local bad
+  bad=$(grep -vc '^200$' <<<"$statuses" || true)
+  [[ "$bad" == 0 ]] || echo "    $bad chunk answers were not 200"
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }') $(( $(cpu_ticks) - start_ticks ))"
+  curl -sf -X DELETE -H "$auth" "$base/household/files/$id" >/dev/null
+}
+
+single_round() {
+  local start_ticks start end
+  start_ticks=$(cpu_ticks) start=$(now)
+  curl -sf -X POST -H "$auth" -H 'Content-Type: application/octet-stream' -T "$scratch/file.bin" \
+    "$base/bench-sink" >/dev/null
+  end=$(now)
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }') $(( $(cpu_ticks) - start_ticks ))"
+}
+
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+chunked_s=() chunked_cpu=() single_s=() single_cpu=()
+echo "$size_mib MiB: $chunks chunks of 1 MiB, 4 in flight, then complete; vs one streaming POST; $rounds rounds"
+for round in $(seq "$rounds"); do
+  read -r cs cc < <(chunked_round)
+  read -r ss sc < <(single_round)
+  chunked_s+=("$cs") chunked_cpu+=("$cc") single_s+=("$ss") single_cpu+=("$sc")
+  awk -v r="$round" -v cs="$cs" -v cc="$cc" -v ss="$ss" -v sc="$sc" -v n="$chunks" -v hz="$ticks_per_second" \
+    -v mb="$size_mib" 'BEGIN {
+      printf "round %d  chunked %.2f s (%.0f MiB/s), services CPU %.2f ms/chunk   single POST %.2f s (%.0f MiB/s), services CPU %.2f ms/MiB\n",
+        r, cs, mb / cs, cc * 1000 / hz / n, ss, mb / ss, sc * 1000 / hz / mb }'
+done
+cs=$(median "${chunked_s[@]}") cc=$(median "${chunked_cpu[@]}") ss=$(median "${single_s[@]}") sc=$(median "${single_cpu[@]}")
+awk -v cs="$cs" -v cc="$cc" -v ss="$ss" -v sc="$sc" -v n="$chunks" -v hz="$ticks_per_second" 'BEGIN {
+  printf "median   services CPU per chunk %.2f ms (single POST %.2f ms per MiB)\n", cc * 1000 / hz / n, sc * 1000 / hz / n
+  printf "ratio    chunked throughput / single POST %.2f\n", ss / cs }'
