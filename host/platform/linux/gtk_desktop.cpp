@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/description.hpp"
@@ -35,6 +36,9 @@ constexpr const char* kCloseEvent = "window://close-requested";
 // How long the page's close listeners may hold a close request before the window closes regardless.
 constexpr guint kCloseGraceSeconds = 5;
 constexpr const char* kUnansweredCall = "the host ended this call without an answer";
+// Local-file answers up to this length (the upload's slices) are read whole before answering; longer
+// ones, such as a whole large file, are streamed so that memory stays bounded.
+constexpr std::uint64_t kWholeReadLimit = std::uint64_t{4} << 20;
 
 std::filesystem::path special_dir(GUserDirectory directory, const std::filesystem::path& home, const char* fallback) {
   if (const char* dir = g_get_user_special_dir(directory); dir != nullptr && home != dir) return dir;
@@ -265,9 +269,25 @@ void GtkDesktop::answer_local_file(WebKitURISchemeRequest* request) {
       file.path.string(), std::span<const std::uint8_t>(signature, read > 0 ? static_cast<std::size_t>(read) : 0)));
   const LocalFilePlan plan =
       plan_local_file_answer(parse_range(header("Range"), file.size), file.size, head, media_type, settings_.app_origin);
-  GInputStream* stream = file_range_stream_new(std::move(file.fd), plan.body.offset, plan.body.length);
-  finish(request, stream, static_cast<gint64>(plan.body.length), plan.status, plan.reason,
-         plan.status == 416 ? "text/plain" : media_type, plan.headers);
+  const std::string answer_type = plan.status == 416 ? "text/plain" : media_type;
+  const auto length = static_cast<gint64>(plan.body.length);
+  if (plan.body.length == 0) {
+    return finish(request, g_memory_input_stream_new(), 0, plan.status, plan.reason, answer_type, plan.headers);
+  }
+  if (plan.body.length > kWholeReadLimit) {
+    GInputStream* stream = file_range_stream_new(std::move(file.fd), plan.body.offset, plan.body.length);
+    return finish(request, stream, length, plan.status, plan.reason, answer_type, plan.headers);
+  }
+  // WebKit reads an answer's stream asynchronously in small pieces, each a trip to a GIO worker
+  // thread for a file stream; bytes in memory it reads with none. One read per slice instead.
+  std::shared_ptr<WebKitURISchemeRequest> held(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
+                                               g_object_unref);
+  read_file_range(std::move(file.fd), plan.body.offset, plan.body.length,
+                  [held, plan, answer_type, length](GBytes* bytes, GError* error) {
+                    if (error != nullptr) return webkit_uri_scheme_request_finish_error(held.get(), error);
+                    finish(held.get(), g_memory_input_stream_new_from_bytes(bytes), length, plan.status, plan.reason,
+                           answer_type, plan.headers);
+                  });
 }
 
 bool GtkDesktop::showing_app() const {
