@@ -27,19 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$binary" --port 0 --data-dir "$scratch/data" --seed demo --bench-sink >"$scratch/services.out" 2>/dev/null &
-services_pid=$!
-for _ in $(seq 100); do grep -q 'listening on' "$scratch/services.out" 2>/dev/null && break; sleep 0.05; done
-base=$(grep -o 'http://127.0.0.1:[0-9]*' "$scratch/services.out" | head -n 1)
-[[ -n "$base" ]] || { echo "talvo-services did not start"; exit 1; }
-
-number=+12015550100
-curl -sf "$base/auth/mobile-verification-code/$number" >/dev/null
-code=$(grep -o '"code":"[0-9]*"' "$scratch/data/sms-outbox.jsonl" | tail -n 1 | grep -o '[0-9]\{6\}')
-token=$(curl -sf -H 'Content-Type: application/json' \
-  -d "{\"grant_type\":\"passwordless-sms\",\"mobile_number\":\"$number\",\"verification_code\":\"$code\"}" \
-  "$base/auth/oauth/token" | grep -o '"access_token":"[^"]*"' | cut -d'"' -f4)
-[[ -n "$token" ]] || { echo "sign-in failed"; exit 1; }
+source bench/services/demo_session.sh
+start_demo_services --bench-sink
 auth="Authorization: Bearer $token"
 folder=$(curl -sf -H "$auth" -H 'Content-Type: application/json' -d '{"name":"Bench"}' "$base/household/categories" |
   grep -o '"category_id":"[^"]*"' | cut -d'"' -f4)
@@ -64,6 +53,8 @@ chunked_round() {
     local params="resumableChunkNumber=$k&resumableChunkSize=$mib&resumableCurrentChunkSize=$mib"
     params+="&resumableTotalSize=$size&resumableTotalChunks=$chunks"
     {
+      [[ $k == 1 ]] || echo 'next'  # each chunk its own request, with its own form
+      echo "header = \"$auth\""
       echo "url = \"$base/vault-files/files/$id/contents/?$params\""
       for field in "resumableChunkNumber=$k" "resumableChunkSize=$mib" "resumableCurrentChunkSize=$mib" \
         "resumableTotalSize=$size" "resumableType=" "resumableIdentifier=$size-databin" \
@@ -77,7 +68,7 @@ chunked_round() {
   done
   local start_ticks start end statuses
   start_ticks=$(cpu_ticks) start=$(now)
-  statuses=$(curl -s --parallel --parallel-max 4 --parallel-immediate -H "$auth" -K "$config")
+  statuses=$(curl -s --no-progress-meter --parallel --parallel-max 4 --parallel-immediate -K "$config")
   curl -sf -X PUT -H "$auth" -H 'Content-Type: application/json' "$base/vault-files/files/$id/complete" >/dev/null
   end=$(now)
   local bad

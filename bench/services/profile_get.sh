@@ -19,19 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The services with the demo accounts, on a free port.
-"$out/services/talvo-services" --port 0 --data-dir "$scratch/data" --seed demo >"$scratch/services.out" 2>/dev/null &
-services_pid=$!
-for _ in $(seq 100); do grep -q 'listening on' "$scratch/services.out" 2>/dev/null && break; sleep 0.05; done
-base=$(grep -o 'http://127.0.0.1:[0-9]*' "$scratch/services.out" | head -n 1)
-[[ -n "$base" ]] || { echo "talvo-services did not start"; exit 1; }
-
-number=+12015550100
-curl -sf "$base/auth/mobile-verification-code/$number" >/dev/null
-code=$(grep -o '"code":"[0-9]*"' "$scratch/data/sms-outbox.jsonl" | tail -n 1 | grep -o '[0-9]\{6\}')
-token=$(curl -sf -H 'Content-Type: application/json' \
-  -d "{\"grant_type\":\"passwordless-sms\",\"mobile_number\":\"$number\",\"verification_code\":\"$code\"}" \
-  "$base/auth/oauth/token" | grep -o '"access_token":"[^"]*"' | cut -d'"' -f4)
-[[ -n "$token" ]] || { echo "sign-in failed"; exit 1; }
+binary=$out/services/talvo-services
+source bench/services/demo_session.sh
+start_demo_services
 curl -sf -H "Authorization: Bearer $token" "$base/mgmt/user-profiles/me" >"$scratch/profile.json"
 size=$(stat -c %s "$scratch/profile.json")
 

@@ -1,8 +1,16 @@
 #include "core/worker_pool.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <iostream>
 
 namespace talvo {
+namespace {
+
+constexpr int kWorkerNice = 10;
+
+}  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads) {
   threads_.reserve(threads);
@@ -29,6 +37,8 @@ void WorkerPool::submit(std::function<void()> job) {
 }
 
 void WorkerPool::work() {
+  // Background work yields the CPU to the I/O thread: answers come first, decoding after.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
   while (true) {
     std::function<void()> job;
     {

@@ -153,8 +153,14 @@ bool is_malformed(const error_code& error) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
+  static constexpr std::size_t kReadBuffer = 64 * 1024;
+
   Session(Socket socket, std::shared_ptr<HttpServer::State> state)
-      : socket_(std::move(socket)), state_(std::move(state)) {}
+      : socket_(std::move(socket)), state_(std::move(state)) {
+    // Beast reads at most what the buffer can take: a small one turns a chunk upload into
+    // hundreds of small reads, each with its own parser round.
+    buffer_.reserve(kReadBuffer);
+  }
   ~Session() { state_->sessions.erase(this); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

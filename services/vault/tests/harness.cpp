@@ -1,5 +1,6 @@
 #include "harness.hpp"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,6 +257,18 @@ nlohmann::json VaultHarness::find_in_list(std::string_view token, std::string_vi
     }
   }
   return nullptr;
+}
+
+std::string solid_jpeg(int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, 0x88aa33ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr));
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
 }
 
 std::string chunk_form(std::string_view boundary, const std::vector<std::pair<std::string, std::string>>& fields,

@@ -128,6 +128,9 @@ class VaultHarness {
   std::filesystem::path data_dir_;
 };
 
+// A JPEG of one colour.
+std::string solid_jpeg(int width, int height);
+
 // A multipart/form-data chunk body as the client's network stack builds it.
 std::string chunk_form(std::string_view boundary, const std::vector<std::pair<std::string, std::string>>& fields,
                        std::string_view file_name, std::string_view bytes);

@@ -1,6 +1,5 @@
 #include "vault/processing.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
@@ -13,18 +12,6 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string jpeg(int width, int height) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x88aa33ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
 
 class ProcessingTest : public ::testing::Test {
  protected:
@@ -42,7 +29,7 @@ class ProcessingTest : public ::testing::Test {
 };
 
 TEST_F(ProcessingTest, PictureGoesThroughProcessingToAvailableWithThumbnails) {
-  const json record = h.upload(user, folder, "lake.jpg", "image/jpeg", jpeg(2400, 1200));
+  const json record = h.upload(user, folder, "lake.jpg", "image/jpeg", solid_jpeg(2400, 1200));
   const std::string id = record["file_id"];
   EXPECT_TRUE(file_events().empty());  // the steps run later, on the scheduler
   EXPECT_EQ(h.find_in_list(user, id)["status"]["description"], "Waiting for Contents");

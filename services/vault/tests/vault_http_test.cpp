@@ -1,6 +1,5 @@
 // The vault over real HTTP: the in-process server with its hub and scheduler, and the
 // executable itself for its flags and for crash recovery.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -142,18 +141,6 @@ class Gate {
   bool open_ = false;
 };
 
-std::string jpeg(int width, int height) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x2288ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
-
 TEST(VaultOverHttp, OtherRequestsAreAnsweredWhileAPictureIsBeingThumbnailed) {
   Gate gate;
   TestServerOptions options;
@@ -165,7 +152,7 @@ TEST(VaultOverHttp, OtherRequestsAreAnsweredWhileAPictureIsBeingThumbnailed) {
   const Session session = sign_up(server, fresh_number());
   auto hub = open_hub(server, session);
   const std::string folder = create_folder(server, session, "Photos");
-  const std::string picture = jpeg(6000, 4000);
+  const std::string picture = solid_jpeg(6000, 4000);
   const HttpResult created =
       call(server, "POST", "/household/files", session,
            {{"category_id", folder},
