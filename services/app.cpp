@@ -24,6 +24,8 @@ constexpr std::chrono::milliseconds kStopGrace{2000};
 // Slow steps are few at a time (a picture being decoded, an upload being flushed); two threads
 // keep one free while the other decodes.
 constexpr std::size_t kWorkerThreads = 2;
+// Decoding and scanning yield the CPU to answers; the disk steps an upload waits on do not.
+constexpr int kBackgroundNice = 10;
 
 std::filesystem::path database_file(const Config& config) {
   if (config.data_dir.empty()) throw std::runtime_error("no data directory given");
@@ -54,8 +56,9 @@ struct App::Impl {
         store(database_file(config), config.exclusive_database ? Store::Locking::Exclusive : Store::Locking::Shared),
         migrated(migrate_all(store)),
         hub(loop, store, clock, hub_options),
-        workers(kWorkerThreads),
-        context{config, store, hub, clock, loop, workers},
+        workers(kWorkerThreads, kBackgroundNice),
+        disk(kWorkerThreads, 0),
+        context{config, store, hub, clock, loop, workers, disk},
         auth(context),
         server(loop, router, net::ServerOptions{.port = config.port}) {
     router.set_verifier(&auth);
@@ -88,6 +91,7 @@ struct App::Impl {
   Hub hub;
   // Before the context that names it; its jobs post back to `loop`, which outlives it.
   WorkerPool workers;
+  WorkerPool disk;
   ServiceContext context;
   Router router;
   AuthService auth;

@@ -93,7 +93,7 @@ async function main() {
     const vaultFilesUrl = `${services.url}/vault-files`;
     const ENGINE = 'engine';
     const LOOP_VAULT = 'loop, vault route';
-    const LOOP_SINK = 'loop, sink';
+    const LOOP_SINK = 'loop, discard';
     const POST = 'one streaming POST';
     const steps = [
       [ENGINE, async () => {
@@ -109,7 +109,7 @@ async function main() {
         return { ms: run.ms, file: storedFile(run.storageKey) };
       }],
       [LOOP_SINK, async () => {
-        const run = await page.evaluate((o) => window.vaultUploadBench.loopChunks(o), { uploadUrl: `${services.url}/bench-sink`, name, token });
+        const run = await page.evaluate((o) => window.vaultUploadBench.loopChunks(o), { uploadUrl: `${services.url}/bench-sink/discard`, name, token });
         return { ms: run.ms };
       }],
       [POST, async () => {
@@ -134,7 +134,7 @@ async function main() {
     console.log(`${os.cpus().length} cores, load average ${loadBefore} before and ${fixed(os.loadavg()[0], 2)} after the run (other work moves the figures)`);
     console.log(`paths: ${ENGINE} = the interface layer's upload engine (XMLHttpRequest chunk sender, slots, retries, progress) to the vault route,`);
     console.log(`  then complete; ${LOOP_VAULT} = the same chunk requests from a minimal fetch loop, 4 in flight, then complete;`);
-    console.log(`  ${LOOP_SINK} = that loop to POST /bench-sink (each request's body written and flushed, nothing parsed);`);
+    console.log(`  ${LOOP_SINK} = that loop to POST /bench-sink/discard (each request read whole and dropped: the protocol's own limit);`);
     console.log(`  ${POST} = the whole File as one body to POST /bench-sink`);
     console.log('memory: peak = VmHWM over the step (reset before it), RSS before it in brackets, MiB');
     console.log('');

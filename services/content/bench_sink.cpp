@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "content/content_store.hpp"
 
 namespace talvo {
@@ -17,7 +19,7 @@ void register_bench_sink_route(Router& router, ServiceContext& context) {
         if (body.empty()) throw_invalid_request("The body did not arrive as a file.");
         // The flush runs on a worker, as a completed upload's does.
         offload(
-            context.workers, context.scheduler,
+            context.disk, context.scheduler,
             [contents, body] {
               const std::uintmax_t size = std::filesystem::file_size(body);
               contents.commit_staged_file(body, ContentArea::BenchSink, kBenchSinkName);
@@ -27,6 +29,11 @@ void register_bench_sink_route(Router& router, ServiceContext& context) {
               reply([&] { return Response::json(200, {{"size", stored.get()}}); });
             });
       });
+  // The protocol's own limit: chunk requests read whole and dropped, nothing parsed or stored.
+  constexpr std::size_t kDiscardBodyLimit = std::size_t{3} << 20;
+  router.add(
+      "POST", "/bench-sink/discard", Access::User, [](RequestContext&) { return Response::json(200, nlohmann::json::object()); },
+      kDiscardBodyLimit);
 }
 
 }  // namespace talvo

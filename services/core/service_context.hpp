@@ -35,7 +35,8 @@ struct ServiceContext {
   EventPublisher& events;
   Clock& clock;
   Scheduler& scheduler;  // the I/O thread, where every handler and the store run
-  Workers& workers;      // slow steps, off the I/O thread
+  Workers& workers;      // slow background steps (decoding, scans, removals), off the I/O thread
+  Workers& disk;         // short disk steps a caller waits on (chunk writes, flushes), off the I/O thread
 };
 
 }  // namespace talvo

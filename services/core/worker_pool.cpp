@@ -8,11 +8,9 @@
 namespace talvo {
 namespace {
 
-constexpr int kWorkerNice = 10;
-
 }  // namespace
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, int nice) : nice_(nice) {
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -37,8 +35,7 @@ void WorkerPool::submit(std::function<void()> job) {
 }
 
 void WorkerPool::work() {
-  // Background work yields the CPU to the I/O thread: answers come first, decoding after.
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+  if (nice_ != 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice_);
   while (true) {
     std::function<void()> job;
     {

@@ -28,7 +28,8 @@ class Workers {
 
 class WorkerPool final : public Workers {
  public:
-  explicit WorkerPool(std::size_t threads);
+  // `nice` above 0 lets the pool's threads yield the CPU to the I/O thread (and to everything else).
+  WorkerPool(std::size_t threads, int nice);
   // Lets the running jobs end; queued ones are dropped.
   ~WorkerPool() override;
   WorkerPool(const WorkerPool&) = delete;
@@ -43,6 +44,7 @@ class WorkerPool final : public Workers {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  int nice_;
   std::vector<std::thread> threads_;
 };
 

@@ -118,7 +118,7 @@ class StorageRoutes {
     ++activity_[file.file_id].writes;
     // The body stays alive until the answer: it belongs to the request.
     offload(
-        context_.workers, context_.scheduler,
+        context_.disk, context_.scheduler,
         [staging, bytes = data->body, offset = placement.offset] {
           write_at(staging->get(), offset, bytes);
           return holds_test_signature(bytes);
@@ -158,7 +158,7 @@ class StorageRoutes {
     activity.completing = true;
     activity.waiting.push_back(reply);
     offload(
-        context_.workers, context_.scheduler,
+        context_.disk, context_.scheduler,
         [contents = contents_, key = file.storage_key, upload = *upload, flagged] {
           const bool threat = flagged || seams_hold_signature(contents, key, upload);
           contents.commit_staging(key, ContentArea::Vault, key);

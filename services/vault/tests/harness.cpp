@@ -121,7 +121,7 @@ VaultHarness::VaultHarness(std::function<void(Config&)> configure)
   migrate_people(*store);
   migrate_vault(*store);
   migrate_vault_storage(*store);
-  context = std::make_unique<ServiceContext>(ServiceContext{config, *store, hub, clock, scheduler, workers});
+  context = std::make_unique<ServiceContext>(ServiceContext{config, *store, hub, clock, scheduler, workers, workers});
   router.set_verifier(&tokens);
   register_vault_routes(router, *context);
   register_vault_storage_routes(router, *context);

@@ -135,7 +135,7 @@ TEST_F(ProcessingTest, ProcessingCutShortByARestartIsResumed) {
   // The old scheduler's tasks are lost, as at shutdown; a new start picks the file up.
   RecordingHub hub;
   ManualScheduler scheduler;
-  ServiceContext restarted{h.config, *h.store, hub, h.clock, scheduler, h.workers};
+  ServiceContext restarted{h.config, *h.store, hub, h.clock, scheduler, h.workers, h.workers};
   Router router;
   register_vault_routes(router, restarted);
   scheduler.advance(5s);
