@@ -1,6 +1,6 @@
 // The desktop facilities the interface uses, with the plain-browser behaviour where the host is absent.
 import { hostBridge, type DialogFilter, type HostEvents, type TalvoHost } from './bridge';
-import { baseName, openLocalFile, type LocalFile } from './localFile';
+import { baseName, openLocalFile, unreadable, type LocalFile } from './localFile';
 
 export type { CloseRequestedEvent, DialogFilter } from './bridge';
 export type { LocalFile } from './localFile';
@@ -109,7 +109,7 @@ export function openHostFile(path: string): Promise<LocalFile> {
 async function readWholeLocalFile(path: string): Promise<File> {
   const host = requireHost('reading local files');
   const response = await fetch(host.shell.localFileUrl(path));
-  if (!response.ok) throw new Error(`Could not read ${baseName(path)} (${response.status})`);
+  if (!response.ok) throw unreadable(baseName(path), response.status);
   const blob = await response.blob();
   return new File([blob], baseName(path), { type: blob.type });
 }

@@ -18,7 +18,7 @@ export function baseName(path: string): string {
   return path.slice(path.lastIndexOf('/') + 1);
 }
 
-function unreadable(name: string, why: string | number): Error {
+export function unreadable(name: string, why: string | number): Error {
   return new Error(`Could not read ${name} (${why})`);
 }
 

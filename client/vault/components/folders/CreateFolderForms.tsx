@@ -7,7 +7,8 @@ import { useVaultActions } from '../../hooks/useVaultActions';
 import { useVaultFiles, useVaultTemplateCategories } from '../../hooks/useVaultFiles';
 import type { TemplateFolder, VaultFolder } from '../../vaultRecords';
 import { showVaultToast } from '../../vaultToasts';
-import { chosenFolderNames, failureText, folderSuggestions, UNEXPECTED_ERROR } from './folderRules';
+import { failureText, UNEXPECTED_ERROR } from '../../../core/http/httpClient';
+import { chosenFolderNames, folderSuggestions } from './folderRules';
 
 const ERROR_TITLE = 'Error Creating Vault Category';
 

@@ -17,7 +17,7 @@ import { ConfirmDelete } from '../viewer/DeleteFilesConfirm';
 import { CreateFolderForm, SuggestedFoldersForm } from './CreateFolderForms';
 import { FolderDetails } from './FolderDetails';
 import { FolderList } from './FolderList';
-import { failureText } from './folderRules';
+import { failureText } from '../../../core/http/httpClient';
 import { FolderView } from './FolderView';
 import { SearchField } from './SearchField';
 import { SearchResults } from './SearchResults';

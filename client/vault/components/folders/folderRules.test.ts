@@ -1,7 +1,8 @@
 import { AxiosError, AxiosHeaders } from 'axios';
 import { describe, expect, it } from 'vitest';
 import type { TemplateFolder, VaultFolder } from '../../vaultRecords';
-import { chosenFolderNames, failureText, folderSize, folderSuggestions, moveTargets, UNEXPECTED_ERROR } from './folderRules';
+import { failureText, UNEXPECTED_ERROR } from '../../../core/http/httpClient';
+import { chosenFolderNames, folderSize, folderSuggestions, moveTargets } from './folderRules';
 
 const templates: TemplateFolder[] = [
   { template_category_id: 't1', template_name: 'Taxes', is_common: true },

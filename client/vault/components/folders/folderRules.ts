@@ -1,6 +1,5 @@
 // Rules of the folder forms: suggestions, the names a "Create Folder(s)" save sends, move targets, sizes.
 import { isServiceError } from '../../../core/http/httpClient';
-export { failureText, UNEXPECTED_ERROR } from '../../../core/http/httpClient';
 import { sameId, type TemplateFolder, type VaultFolder, type VaultList } from '../../vaultRecords';
 
 export const UNTITLED_FOLDER = 'Untitled Category';

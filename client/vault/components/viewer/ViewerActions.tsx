@@ -11,7 +11,7 @@ import { cachedVaultList } from '../../vaultCache';
 import { sameId, type VaultFile, type VaultList } from '../../vaultRecords';
 import { showVaultToast } from '../../vaultToasts';
 import { ChooseFolderDialog } from '../folders/ChooseFolderDialog';
-import { failureText } from '../folders/folderRules';
+import { failureText } from '../../../core/http/httpClient';
 import { ConfirmDelete } from './DeleteFilesConfirm';
 import type { DetailsChange } from './fileDetails';
 import { FileDetailsForm } from './FileDetailsForm';
