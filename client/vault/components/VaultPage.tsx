@@ -6,10 +6,21 @@ import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { useVaultDeltaPull } from '../hooks/useVaultDeltaPull';
 import { useVaultFileDrop } from '../hooks/useVaultUploads';
+import { NotesTab } from '../notes/components/NotesTab';
 import { FilesTab } from './folders/FilesTab';
 
-// The Notes and Passwords tabs join this list when their screens exist.
-const TABS = [{ index: 0, label: 'Files', event: USAGE_EVENTS.vaultFiles.NAVIGATED_TO_VAULT_FILES_TAB }] as const;
+interface VaultTab {
+  index: number;
+  label: string;
+  event: string;
+  /** The tab's two panes; `tabs` is the tab bar, which each tab places at the top of its left pane. */
+  render: (narrow: boolean, tabs: React.ReactNode) => React.ReactNode;
+}
+
+const TABS: readonly VaultTab[] = [
+  { index: 0, label: 'Files', event: USAGE_EVENTS.vaultFiles.NAVIGATED_TO_VAULT_FILES_TAB, render: (narrow, tabs) => <FilesTab narrow={narrow} tabs={tabs} /> },
+  { index: 1, label: 'Notes', event: USAGE_EVENTS.vaultNotes.NAVIGATED_TO_VAULT_NOTES_TAB, render: (narrow, tabs) => <NotesTab narrow={narrow} tabs={tabs} /> },
+];
 
 /** "/vault": the vault's tabs; changes are pulled when it opens and when the window becomes active. */
 export default function VaultPage() {
@@ -47,5 +58,5 @@ export default function VaultPage() {
     </Tabs>
   );
 
-  return <FilesTab narrow={narrow} tabs={tabs} />;
+  return tab.render(narrow, tabs);
 }
