@@ -1,0 +1,89 @@
+// The list pane's rules: order, time labels, the two search sections and the highlighted parts of a line.
+import dayjs from 'dayjs';
+import { noteText } from './noteDocument';
+import { noteTime, type Note } from './noteRecords';
+
+/** Undated notes first, then newer before older (the timestamp strings compared). */
+export function compareNotes(a: Note, b: Note): number {
+  const dateA = noteTime(a);
+  const dateB = noteTime(b);
+  if (!dateA && !dateB) return 0;
+  if (!dateA) return -1;
+  if (!dateB) return 1;
+  if (dateA === dateB) return 0;
+  return dateB > dateA ? 1 : -1;
+}
+
+export function sortNotes(notes: readonly Note[]): Note[] {
+  return [...notes].sort(compareNotes);
+}
+
+const WEEK_MS = 7 * 24 * 60 * 60 * 1000;
+
+/** The short time label of the list and of "Auto-saved at". */
+export function timeLabel(time: string | Date | null | undefined, now: Date = new Date()): string {
+  if (!time) return '';
+  const date = dayjs(time);
+  if (!date.isValid()) return '';
+  const today = dayjs(now);
+  if (date.isSame(today, 'day')) return date.format('h:mm A');
+  if (today.diff(date) < WEEK_MS && today.diff(date) >= 0) return date.format('ddd h:mm A');
+  if (date.year() === today.year()) return date.format('MMM D h:mm A');
+  return date.format('M-D-YY h:mm A');
+}
+
+/** The note text as the "Content" section shows it: sentences started with capitals. */
+export function contentSentences(text: string): string {
+  return text
+    .split('.')
+    .map((sentence) => {
+      const trimmed = sentence.trim();
+      return trimmed.charAt(0).toUpperCase() + trimmed.slice(1);
+    })
+    .join('. ')
+    .replace('...', '…')
+    .replace('talvo', 'TALVO');
+}
+
+export interface ContentMatch {
+  note: Note;
+  text: string;
+}
+
+export interface NoteSearch {
+  titles: Note[];
+  content: ContentMatch[];
+}
+
+/** `notes` in list order; a note may be in both sections. */
+export function searchNotes(notes: readonly Note[], term: string): NoteSearch {
+  const lower = term.toLowerCase();
+  const titles = notes.filter((note) => (note.name ?? '').toLowerCase().includes(lower));
+  const content: ContentMatch[] = [];
+  for (const note of notes) {
+    const text = noteText(note.content);
+    if (text.includes(lower)) content.push({ note, text: contentSentences(text) });
+  }
+  return { titles, content };
+}
+
+export interface Segment {
+  text: string;
+  match: boolean;
+}
+
+/** Every occurrence of `term` (case-insensitive) as its own segment. */
+export function highlightSegments(text: string, term: string): Segment[] {
+  if (!term) return [{ text, match: false }];
+  const haystack = text.toLowerCase();
+  const needle = term.toLowerCase();
+  const segments: Segment[] = [];
+  let from = 0;
+  for (let at = haystack.indexOf(needle); at !== -1 && needle.length > 0; at = haystack.indexOf(needle, from)) {
+    if (at > from) segments.push({ text: text.slice(from, at), match: false });
+    segments.push({ text: text.slice(at, at + needle.length), match: true });
+    from = at + needle.length;
+  }
+  if (from < text.length) segments.push({ text: text.slice(from), match: false });
+  return segments;
+}
