@@ -28,6 +28,10 @@ export const settings: Settings = Object.freeze({
   PRIVACY_POLICY_URL: import.meta.env.PRIVACY_POLICY_URL,
   TERMS_OF_USE_URL: import.meta.env.TERMS_OF_USE_URL,
   CONTACT_US_URL: import.meta.env.CONTACT_US_URL,
+  VIDEO_EMBED_HOSTS: import.meta.env.VIDEO_EMBED_HOSTS,
+  VIDEO_EMBED_URL: import.meta.env.VIDEO_EMBED_URL,
+  POST_CARD_HOSTS: import.meta.env.POST_CARD_HOSTS,
+  MAP_SEARCH_URL: import.meta.env.MAP_SEARCH_URL,
   ENVIRONMENT: import.meta.env.ENVIRONMENT,
   MOCK_NO_CONTENT: import.meta.env.MOCK_NO_CONTENT,
 });
