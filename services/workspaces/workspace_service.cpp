@@ -1,0 +1,532 @@
+#include "workspaces/workspace_service.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "core/validate.hpp"
+#include "people/photos.hpp"
+#include "workspaces/link_previews.hpp"
+#include "workspaces/workspace_records.hpp"
+
+namespace talvo {
+namespace {
+
+using nlohmann::json;
+using namespace workspaces;
+
+constexpr std::size_t kMaxName = 200;
+constexpr std::size_t kMaxContentBytes = 64 * 1024;
+constexpr std::size_t kMaxAttachments = 100;
+constexpr std::size_t kMaxFileName = 1024;
+constexpr std::size_t kMaxContentType = 255;
+constexpr std::size_t kMaxCorrelationId = 100;
+constexpr std::size_t kMaxSearchText = 1000;
+constexpr std::size_t kMaxUrl = 2048;
+constexpr int kMaxListLimit = 9999;
+constexpr int kSearchLimit = 200;
+// Changes this close before the client's last pull are sent again (its clock and ours differ, and
+// it takes its timestamp after applying our answer). Applying a change twice is harmless.
+constexpr std::chrono::seconds kDeltaOverlap{5};
+
+// Item kinds that travel by id; their modules do not share them into conversations yet.
+constexpr const char* kSendReferenceLists[] = {"vault_attachment_ids", "workspace_attachment_ids", "note_attachment_ids",
+                                               "password_attachment_ids"};
+constexpr const char* kEditReferenceLists[] = {"note_ids_to_remove", "password_ids_to_remove", "vault_attachment_ids",
+                                               "password_attachment_ids", "note_attachment_ids"};
+
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::string workspace_name(const json& body) {
+  std::string name = require_string(body, "name");
+  if (is_blank(name)) throw_invalid_request("A workspace name must not be blank.");
+  if (name.size() > kMaxName) throw_invalid_request("A workspace name must be at most 200 characters long.");
+  return name;
+}
+
+std::string message_content(const json& body) {
+  std::string content = require_string(body, "content");
+  if (content.size() > kMaxContentBytes) {
+    throw ApiError(413, "payload-too-large", "A message may hold at most 64 KiB of text.");
+  }
+  return content;
+}
+
+int list_limit(const RequestContext& call) {
+  const auto text = call.query("limit");
+  if (!text) return kMaxListLimit;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (text->empty() || error != std::errc() || end != text->data() + text->size() || value < 1) {
+    throw_invalid_request("`limit` must be a whole number of at least 1.");
+  }
+  return std::min(value, kMaxListLimit);
+}
+
+template <std::size_t N>
+void refuse_references(const json& body, const char* const (&fields)[N]) {
+  for (const char* field : fields) {
+    const auto it = body.find(field);
+    if (it == body.end() || it->is_null()) continue;
+    if (!it->is_array()) throw_invalid_request(std::string("The field `") + field + "` must be a list of identifiers.");
+    if (!it->empty()) {
+      throw_invalid_request(std::string("Sharing items by id (`") + field + "`) into conversations is not offered yet.");
+    }
+  }
+}
+
+std::vector<std::string> id_list(const json& body, const char* field) {
+  std::vector<std::string> ids;
+  const auto it = body.find(field);
+  if (it == body.end() || it->is_null()) return ids;
+  if (!it->is_array()) throw_invalid_request(std::string("The field `") + field + "` must be a list of identifiers.");
+  for (const json& id : *it) {
+    if (!id.is_string()) throw_invalid_request(std::string("The field `") + field + "` must hold texts only.");
+    ids.push_back(id.get<std::string>());
+  }
+  return ids;
+}
+
+std::vector<AttachmentRow> new_attachments(const json& body, const char* field, const std::string& uploader,
+                                           const std::string& stamp) {
+  std::vector<AttachmentRow> rows;
+  const auto it = body.find(field);
+  if (it == body.end() || it->is_null()) return rows;
+  if (!it->is_array()) throw_invalid_request(std::string("The field `") + field + "` must be a list.");
+  if (it->size() > kMaxAttachments) throw_invalid_request("A message may carry at most 100 attachments.");
+  for (const json& entry : *it) {
+    if (!entry.is_object()) throw_invalid_request(std::string("Each element of `") + field + "` must be an object.");
+    AttachmentRow row;
+    row.file_id = new_id();
+    row.storage_key = new_id();
+    row.name = require_string(entry, "name");
+    if (is_blank(row.name) || row.name.size() > kMaxFileName) {
+      throw_invalid_request("An attachment name must be 1 to 1024 characters long.");
+    }
+    row.content_type = optional_string(entry, "content_type").value_or("");
+    if (row.content_type.empty()) row.content_type = "application/octet-stream";
+    if (row.content_type.size() > kMaxContentType ||
+        std::any_of(row.content_type.begin(), row.content_type.end(), [](char c) { return c < 0x20 || c > 0x7e; })) {
+      throw_invalid_request("A content type must be at most 255 visible ASCII characters.");
+    }
+    row.size = require_integer(entry, "size");
+    if (row.size < 0) throw_invalid_request("An attachment size must not be negative.");
+    row.correlation_id = optional_string(entry, "correlation_id");
+    if (row.correlation_id && row.correlation_id->size() > kMaxCorrelationId) {
+      throw_invalid_request("A correlation id must be at most 100 characters long.");
+    }
+    row.uploaded_by = uploader;
+    row.date_requested = stamp;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+class WorkspaceRoutes {
+ public:
+  explicit WorkspaceRoutes(ServiceContext& context) : context_(context), store_(context.store) {}
+
+  Response list(RequestContext& call) {
+    json out = json::array();
+    for (const WorkspaceRow& row : workspaces_of(store_, call.user_id())) {
+      out.push_back(workspace_json(store_, row, call.user_id()));
+    }
+    return Response::json(200, out);
+  }
+
+  Response list_with_latest_messages(RequestContext& call) {
+    const int limit = list_limit(call);
+    json out = json::array();
+    for (const WorkspaceRow& row : workspaces_of(store_, call.user_id())) {
+      json record = workspace_json(store_, row, call.user_id());
+      record["last_page"] = {{"messages", messages_json(latest_messages(store_, row.workspace_id, limit), call)}};
+      record["additional_users"] = members_json(store_, row, call.user_id());
+      out.push_back(std::move(record));
+    }
+    return Response::json(200, out);
+  }
+
+  Response get(RequestContext& call) {
+    return Response::json(200, workspace_json(store_, member_workspace(call), call.user_id()));
+  }
+
+  Response create(RequestContext& call) {
+    const json& body = call.json();
+    WorkspaceRow row;
+    row.workspace_id = new_id();
+    row.name = workspace_name(body);
+    if (const auto it = body.find("read_only"); it != body.end() && !it->is_null()) row.read_only = require_bool(body, "read_only");
+    row.owner_id = call.user_id();
+    row.date_created = now();
+    store_.transaction([&] {
+      insert_workspace(store_, row);
+      add_member(store_, context_.clock, row.workspace_id, row.owner_id);
+    });
+    const json record = workspace_json(store_, row, call.user_id());
+    context_.events.publish({call.user_id()}, "new-workspace", record);
+    return Response::json(200, record);
+  }
+
+  Response rename(RequestContext& call) {
+    WorkspaceRow row = owned_workspace(call);
+    row.name = workspace_name(call.json());
+    rename_workspace(store_, row.workspace_id, row.name);
+    context_.events.publish(member_ids(store_, row.workspace_id), "workspace-name-updated",
+                            {{"workspace_id", row.workspace_id}, {"name", row.name}});
+    return Response::json(200, workspace_json(store_, row, call.user_id()));
+  }
+
+  Response hide(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const bool hidden = require_bool(call.json(), "hidden");
+    if (!row.is_direct) throw_invalid_request("Only direct conversations can be hidden.");
+    set_hidden(store_, row.workspace_id, call.user_id(), hidden);
+    context_.events.publish({call.user_id()}, "workspace-hidden", {{"workspace_id", row.workspace_id}, {"hidden", hidden}});
+    return Response::json(200, workspace_json(store_, row, call.user_id()));
+  }
+
+  Response remove(RequestContext& call) {
+    const WorkspaceRow row = owned_workspace(call);
+    const std::vector<std::string> members = member_ids(store_, row.workspace_id);
+    store_.transaction([&] { delete_workspace(store_, row.workspace_id); });
+    context_.events.publish(members, "workspace-removed",
+                            {{"workspace_id", row.workspace_id},
+                             {"mode", "Delete"},
+                             {"status", {{"status_id", 2}, {"description", "Removed"}}},
+                             {"name", row.name}});
+    return Response::json(200, {{"workspace_id", row.workspace_id}});
+  }
+
+  Response get_avatar(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    auto avatar = find_avatar(store_, row.workspace_id);
+    if (!avatar) throw ApiError(404, "not-found", "This workspace has no avatar.");
+    Response response = Response::bytes(std::move(avatar->first), std::move(avatar->second));
+    response.headers.emplace_back("Cache-Control", "private, no-cache");
+    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    return response;
+  }
+
+  Response upload_avatar(RequestContext& call) {
+    const WorkspaceRow row = owned_workspace(call);
+    const auto declared = people::declared_image_type(call.request().header("content-type"));
+    if (!declared) {
+      throw ApiError(415, "unsupported-media-type", "A workspace avatar must be sent as image/png or image/jpeg.");
+    }
+    const std::string& bytes = call.request().body;
+    if (bytes.empty()) throw_invalid_request("The request body must hold the picture.");
+    if (people::sniff_image_type(bytes) != declared) {
+      throw_invalid_request(std::string("The request body is not a ") + (*declared == "image/png" ? "PNG" : "JPEG") +
+                            " picture.");
+    }
+    store_.transaction([&] { store_avatar(store_, context_.clock, row.workspace_id, *declared, bytes); });
+    context_.events.publish(member_ids(store_, row.workspace_id), "workspace-avatar-updated", row.workspace_id);
+    return Response::no_content();
+  }
+
+  Response remove_avatar_route(RequestContext& call) {
+    const WorkspaceRow row = owned_workspace(call);
+    if (store_.transaction([&] { return remove_avatar(store_, row.workspace_id); })) {
+      context_.events.publish(member_ids(store_, row.workspace_id), "workspace-avatar-removed", row.workspace_id);
+    }
+    return Response::no_content();
+  }
+
+  Response members(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    return Response::json(200, members_json(store_, row, call.user_id()));
+  }
+
+  Response latest(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const int limit = list_limit(call);
+    std::optional<std::string> since;
+    if (const auto pulled = call.query("last_pulled_at")) {
+      const auto at = parse_iso8601(*pulled, Iso8601Form::Lenient);
+      if (!at) throw_invalid_request("`last_pulled_at` must be an ISO 8601 timestamp.");
+      since = iso8601(*at - kDeltaOverlap);
+    }
+    return Response::json(200, {{"workspace_id", row.workspace_id},
+                                {"messages", messages_json(latest_messages(store_, row.workspace_id, limit, since), call)}});
+  }
+
+  Response one_message(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const MessageRow message = live_message(row, call);
+    return Response::json(200, json::array({message_json(store_, message, call.user_id())}));
+  }
+
+  Response send(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    if (row.read_only && row.owner_id != call.user_id()) {
+      throw ApiError(403, "forbidden", "Only the owner may post in this workspace.");
+    }
+    const json& body = call.json();
+    MessageRow message;
+    message.message_id = new_id();
+    message.workspace_id = row.workspace_id;
+    message.sender_id = call.user_id();
+    message.content = message_content(body);
+    const auto sent = parse_iso8601(require_string(body, "date_sent"), Iso8601Form::WithOffset);
+    if (!sent) throw_invalid_request("`date_sent` must be an ISO 8601 timestamp with an offset.");
+    message.date_sent = iso8601(*sent);
+    message.date_delivered = now();
+    message.optimistic_message_id = optional_string(body, "optimistic_message_id");
+    if (message.optimistic_message_id && message.optimistic_message_id->size() > kMaxCorrelationId) {
+      throw_invalid_request("An optimistic message id must be at most 100 characters long.");
+    }
+    refuse_references(body, kSendReferenceLists);
+    const std::vector<AttachmentRow> attachments = new_attachments(body, "attachments", call.user_id(), message.date_delivered);
+    if (message.content.empty() && attachments.empty()) throw_invalid_request("A message must hold text or attachments.");
+    insert_message(store_, message, attachments);
+    const json record = message_json(store_, message, call.user_id());
+    context_.events.publish(member_ids(store_, row.workspace_id), "new-workspace-message", record);
+    return Response::json(200, record);
+  }
+
+  Response edit(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    MessageRow message = own_message(row, call);
+    const json& body = call.json();
+    message.content = message_content(body);
+    refuse_references(body, kEditReferenceLists);
+    const std::string stamp = now();
+    const std::vector<AttachmentRow> added = new_attachments(body, "new_attachments", call.user_id(), stamp);
+    const std::vector<std::string> to_remove = id_list(body, "attachment_ids_to_remove");
+    message.date_last_updated = stamp;
+    std::vector<std::string> removed;
+    store_.transaction([&] {
+      update_message_content(store_, message.message_id, message.content, stamp);
+      removed = remove_attachments(store_, message.message_id, to_remove);
+      add_attachments(store_, message.message_id, added);
+    });
+    context_.events.publish(member_ids(store_, row.workspace_id), "workspace-message-updated",
+                            {{"workspace_id", row.workspace_id},
+                             {"message_id", message.message_id},
+                             {"content", message.content},
+                             {"date_last_updated", stamp},
+                             {"attachments", attachments_json(store_, message.message_id)},
+                             {"removed_attachment_ids", removed},
+                             {"removed_note_attachment_ids", json::array()},
+                             {"removed_password_attachment_ids", json::array()}});
+    return Response::json(200, message_json(store_, message, call.user_id()));
+  }
+
+  Response delete_message(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const MessageRow message = own_message(row, call);
+    remove_message(store_, message.message_id, now());
+    const json removed = {{"message_id", message.message_id}, {"workspace_id", row.workspace_id}};
+    context_.events.publish(member_ids(store_, row.workspace_id), "workspace-message-removed", removed);
+    return Response::json(200, removed);
+  }
+
+  Response reactions(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const MessageRow message = live_message(row, call);
+    json out = json::array();
+    for (const ReactionRow& reaction : reactions_of(store_, message.message_id)) {
+      out.push_back({{"date", reaction.date}, {"type", reaction.type}, {"user", user_summary(store_, reaction.user_id)}});
+    }
+    return Response::json(200, out);
+  }
+
+  // POST adds and PUT changes, but either does the other's job when the caller's reaction is
+  // not what their client thought (another device of theirs may have changed it).
+  Response react(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const MessageRow message = live_message(row, call);
+    const std::string& type = call.param("type");
+    if (!is_reaction_type(type)) throw_invalid_request("The reaction type must be love, like, dislike, funny, wow or sad.");
+    const auto before = find_reaction(store_, message.message_id, call.user_id());
+    json record = reaction_record(row, message, call.user_id(), type, now());
+    if (before && before->type == type) {
+      record["date"] = before->date;
+      return Response::json(200, record);
+    }
+    put_reaction(store_, message, call.user_id(), type, record["date"].get<std::string>());
+    if (before) {
+      record["from_type"] = before->type;
+      record["to_type"] = type;
+    }
+    context_.events.publish(member_ids(store_, row.workspace_id),
+                            before ? "workspace-message-reaction-changed" : "new-workspace-message-reaction", record);
+    return Response::json(200, record);
+  }
+
+  Response unreact(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const MessageRow message = live_message(row, call);
+    const auto before = find_reaction(store_, message.message_id, call.user_id());
+    if (!before) throw ApiError(404, "not-found", "You have not reacted to this message.");
+    delete_reaction(store_, message.message_id, call.user_id());
+    const json record = reaction_record(row, message, call.user_id(), before->type, now());
+    context_.events.publish(member_ids(store_, row.workspace_id), "workspace-message-reaction-removed", record);
+    return Response::json(200, record);
+  }
+
+  Response bookmark(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    const MessageRow message = live_message(row, call);
+    mark_read_through(store_, call.user_id(), message);
+    const json marker = {{"workspace_id", row.workspace_id}, {"message_id", message.message_id}};
+    context_.events.publish({call.user_id()}, "workspace-bookmark-updated", marker);
+    return Response::json(200, marker);
+  }
+
+  Response typing(RequestContext& call) {
+    const WorkspaceRow row = member_workspace(call);
+    std::vector<std::string> others = member_ids(store_, row.workspace_id);
+    std::erase(others, call.user_id());
+    if (!others.empty()) {
+      context_.events.publish(others, "user-typing-workspace-message",
+                              {{"workspace_id", row.workspace_id}, {"user", user_summary(store_, call.user_id())}});
+    }
+    return Response::no_content();
+  }
+
+  Response unread(RequestContext& call) { return Response::json(200, unread_elements(store_, call.user_id())); }
+
+  Response new_reactions(RequestContext& call) {
+    return Response::json(200, new_reaction_elements(store_, call.user_id()));
+  }
+
+  Response pending_requests(RequestContext&) { return Response::json(200, json::array()); }
+
+  Response direct_with(RequestContext& call) {
+    const std::string& other = call.param("user_id");
+    json out = json::array();
+    if (!is_record_id(other)) return Response::json(200, out);
+    for (const WorkspaceRow& row : workspaces_of(store_, call.user_id())) {
+      if (!row.is_direct) continue;
+      const std::vector<std::string> members = member_ids(store_, row.workspace_id);
+      if (std::find(members.begin(), members.end(), other) == members.end()) continue;
+      out.push_back(workspace_json(store_, row, call.user_id()));
+    }
+    return Response::json(200, out);
+  }
+
+  Response search(RequestContext& call) {
+    const std::string text = require_string(call.json(), "text");
+    if (is_blank(text)) throw_invalid_request("The search text must not be blank.");
+    if (text.size() > kMaxSearchText) throw_invalid_request("The search text must be at most 1000 characters long.");
+    return Response::json(200, {{"messages", messages_json(search_messages(store_, call.user_id(), text, kSearchLimit), call)}});
+  }
+
+  Response link_info(RequestContext& call) {
+    const auto url = call.query("url");
+    if (!url || url->empty()) throw_invalid_request("`url` names the address to preview.");
+    if (url->size() > kMaxUrl) throw_invalid_request("`url` must be at most 2048 characters long.");
+    const std::string root = call.query("useRoot").value_or("false");
+    if (root != "true" && root != "false") throw_invalid_request("`useRoot` must be true or false.");
+    auto preview = link_preview(*url, root == "true");
+    if (!preview) throw ApiError(404, "not-found", "No preview is known for this address.");
+    return Response::json(200, *preview);
+  }
+
+ private:
+  [[nodiscard]] std::string now() const { return iso8601(context_.clock.now()); }
+
+  // Unknown ids and other people's workspaces answer alike.
+  WorkspaceRow member_workspace(const RequestContext& call) {
+    const std::string& id = call.param("workspace_id");
+    if (is_record_id(id)) {
+      if (auto row = find_membership(store_, id, call.user_id())) return std::move(*row);
+    }
+    throw ApiError(404, "not-found", "No such workspace.");
+  }
+
+  WorkspaceRow owned_workspace(const RequestContext& call) {
+    WorkspaceRow row = member_workspace(call);
+    if (row.owner_id != call.user_id()) throw ApiError(403, "forbidden", "Only the owner of this workspace may do this.");
+    return row;
+  }
+
+  MessageRow live_message(const WorkspaceRow& row, const RequestContext& call) {
+    const std::string& id = call.param("message_id");
+    if (is_record_id(id)) {
+      if (auto message = find_message(store_, row.workspace_id, id); message && !message->date_removed) {
+        return std::move(*message);
+      }
+    }
+    throw ApiError(404, "not-found", "No such message.");
+  }
+
+  MessageRow own_message(const WorkspaceRow& row, const RequestContext& call) {
+    MessageRow message = live_message(row, call);
+    if (message.sender_id != call.user_id()) {
+      throw ApiError(403, "forbidden", "Only the sender may change this message.");
+    }
+    return message;
+  }
+
+  json messages_json(const std::vector<MessageRow>& rows, const RequestContext& call) {
+    json out = json::array();
+    for (const MessageRow& row : rows) out.push_back(message_json(store_, row, call.user_id()));
+    return out;
+  }
+
+  json reaction_record(const WorkspaceRow& row, const MessageRow& message, const std::string& user_id,
+                       const std::string& type, const std::string& date) {
+    return {{"date", date},
+            {"type", type},
+            {"message_id", message.message_id},
+            {"workspace_id", row.workspace_id},
+            {"user", user_summary(store_, user_id)},
+            {"message_owner_id", message.sender_id},
+            {"workspace_name", row.name}};
+  }
+
+  ServiceContext& context_;
+  Store& store_;
+};
+
+}  // namespace
+
+void migrate_workspaces(Store& store) { workspaces::migrate(store); }
+
+void register_workspace_routes(Router& router, ServiceContext& context) {
+  auto routes = std::make_shared<WorkspaceRoutes>(context);
+  auto route = [routes](Response (WorkspaceRoutes::*method)(RequestContext&)) {
+    return [routes, method](RequestContext& call) { return ((*routes).*method)(call); };
+  };
+  const std::string ws = "/workspaces/{workspace_id}";
+  const std::string message = ws + "/messages/{message_id}";
+  // Literal paths first: the first route that matches answers.
+  router.under("/workspace")
+      .add("GET", "/workspaces", Access::User, route(&WorkspaceRoutes::list))
+      .add("POST", "/workspaces", Access::User, route(&WorkspaceRoutes::create))
+      .add("GET", "/workspaces/with-latest-messages", Access::User, route(&WorkspaceRoutes::list_with_latest_messages))
+      .add("GET", "/workspaces/unread-messages", Access::User, route(&WorkspaceRoutes::unread))
+      .add("GET", "/workspaces/new-reactions", Access::User, route(&WorkspaceRoutes::new_reactions))
+      .add("GET", "/workspaces/additional-users-requests", Access::User, route(&WorkspaceRoutes::pending_requests))
+      .add("POST", "/workspaces/search", Access::User, route(&WorkspaceRoutes::search))
+      .add("GET", "/workspaces/direct-with/{user_id}", Access::User, route(&WorkspaceRoutes::direct_with))
+      .add("GET", "/utilities/link-info", Access::User, route(&WorkspaceRoutes::link_info))
+      .add("GET", ws, Access::User, route(&WorkspaceRoutes::get))
+      .add("DELETE", ws, Access::User, route(&WorkspaceRoutes::remove))
+      .add("PUT", ws + "/name", Access::User, route(&WorkspaceRoutes::rename))
+      .add("PUT", ws + "/hide", Access::User, route(&WorkspaceRoutes::hide))
+      .add("GET", ws + "/avatar", Access::User, route(&WorkspaceRoutes::get_avatar))
+      .add("POST", ws + "/avatar", Access::User, route(&WorkspaceRoutes::upload_avatar), people::kMaxPhotoBytes)
+      .add("DELETE", ws + "/avatar", Access::User, route(&WorkspaceRoutes::remove_avatar_route))
+      .add("GET", ws + "/additional-users", Access::User, route(&WorkspaceRoutes::members))
+      .add("POST", ws + "/typing-message", Access::User, route(&WorkspaceRoutes::typing))
+      .add("PUT", ws + "/bookmark/{message_id}", Access::User, route(&WorkspaceRoutes::bookmark))
+      .add("GET", ws + "/messages/latest", Access::User, route(&WorkspaceRoutes::latest))
+      .add("GET", ws + "/messages/id/{message_id}", Access::User, route(&WorkspaceRoutes::one_message))
+      .add("POST", ws + "/messages", Access::User, route(&WorkspaceRoutes::send))
+      .add("PUT", message, Access::User, route(&WorkspaceRoutes::edit))
+      .add("DELETE", message, Access::User, route(&WorkspaceRoutes::delete_message))
+      .add("GET", message + "/reactions", Access::User, route(&WorkspaceRoutes::reactions))
+      .add("POST", message + "/reaction/{type}", Access::User, route(&WorkspaceRoutes::react))
+      .add("PUT", message + "/reaction/{type}", Access::User, route(&WorkspaceRoutes::react))
+      .add("DELETE", message + "/reaction", Access::User, route(&WorkspaceRoutes::unreact));
+}
+
+}  // namespace talvo
