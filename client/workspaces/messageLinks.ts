@@ -1,0 +1,173 @@
+// How message text becomes links: web links, whole-piece phone numbers and street addresses, and
+// which single-link messages show a card. Only http(s) and tel targets ever come out of here.
+import { findPhoneNumbersInText } from 'libphonenumber-js';
+import * as linkify from 'linkifyjs';
+
+/** A run of message text; `href` set when it is a link. */
+export interface TextPart {
+  text: string;
+  href?: string;
+}
+
+export interface LinkSettings {
+  /** Host names (without "www.") whose links show the embedded player. */
+  videoHosts: readonly string[];
+  /** The player address the video id is appended to. */
+  videoEmbedUrl: string;
+  /** Host names (without "www.") whose `/status/{digits}` links show a post card. */
+  postHosts: readonly string[];
+  /** The search address the encoded street address is appended to. */
+  mapSearchUrl: string;
+}
+
+export type LinkCard =
+  | { kind: 'video'; url: string; embedUrl: string }
+  | { kind: 'post'; url: string; postId: string }
+  | { kind: 'preview'; url: string };
+
+const SEPARATOR = /\s*&\s*|\*%\^/g;
+// Digits, a space, words, optionally a comma and more words, a space and digits.
+const STREET_ADDRESS = /\d+(?: [A-Za-z.]+)+(?:,(?: [A-Za-z.]+)+)? \d+/g;
+const VIDEO_ID = /^[A-Za-z0-9_-]{6,20}$/;
+
+/** A comma-separated host setting as lower-case names without "www.". */
+export function hostList(setting: string | undefined): string[] {
+  return (setting ?? '')
+    .split(',')
+    .map((host) => bareHost(host.trim()))
+    .filter((host) => host !== '');
+}
+
+function bareHost(host: string): string {
+  const lower = host.toLowerCase();
+  return lower.startsWith('www.') ? lower.slice(4) : lower;
+}
+
+export function isHttpUrl(target: string): boolean {
+  return /^https?:\/\//i.test(target);
+}
+
+/** A recognised web link that may be opened: not an e-mail address, not ending in "to", http(s) only. */
+function webLinkHref(match: { type: string; value: string; href: string }): string | undefined {
+  if (match.type !== 'url') return undefined;
+  if (match.value.toLowerCase().endsWith('to')) return undefined;
+  return isHttpUrl(match.href) ? match.href : undefined;
+}
+
+function linkifyPiece(piece: string): TextPart[] {
+  const parts: TextPart[] = [];
+  let at = 0;
+  for (const found of linkify.find(piece)) {
+    const href = webLinkHref(found);
+    if (!href) continue;
+    if (found.start > at) parts.push({ text: piece.slice(at, found.start) });
+    parts.push({ text: found.value, href });
+    at = found.end;
+  }
+  if (at < piece.length) parts.push({ text: piece.slice(at) });
+  return parts;
+}
+
+/** Split points outside recognised web links, so a link's own "&" keeps its query intact. */
+function separators(text: string): { start: number; end: number }[] {
+  const links = linkify.find(text).filter((found) => found.type === 'url');
+  const inLink = (index: number): boolean => links.some((link) => index >= link.start && index < link.end);
+  return Array.from(text.matchAll(SEPARATOR), (match) => {
+    const core = match.index + match[0].search(/[&*]/);
+    return { start: match.index, end: match.index + match[0].length, core };
+  }).filter((separator) => !inLink(separator.core));
+}
+
+/** The message text as plain runs and links, in order; joined again they give the text back unchanged. */
+export function messageTextParts(text: string, mapSearchUrl: string): TextPart[] {
+  const phones = new Map(findPhoneNumbersInText(text, 'US').map((found) => [text.slice(found.startsAt, found.endsAt), found.number.number]));
+  const addresses = Array.from(text.matchAll(STREET_ADDRESS), (match) => match[0]);
+  const mapsAllowed = isHttpUrl(mapSearchUrl);
+
+  const parts: TextPart[] = [];
+  const addPiece = (piece: string): void => {
+    if (piece === '') return;
+    const phone = phones.get(piece);
+    if (phone) {
+      parts.push({ text: piece, href: `tel://${phone}` });
+    } else if (mapsAllowed && piece.trim() !== '' && addresses.some((address) => address.includes(piece))) {
+      parts.push({ text: piece, href: `${mapSearchUrl}${encodeURIComponent(piece)}` });
+    } else {
+      parts.push(...linkifyPiece(piece));
+    }
+  };
+  let at = 0;
+  for (const separator of separators(text)) {
+    addPiece(text.slice(at, separator.start));
+    parts.push({ text: text.slice(separator.start, separator.end) });
+    at = separator.end;
+  }
+  addPiece(text.slice(at));
+  return mergePlainRuns(parts);
+}
+
+function mergePlainRuns(parts: TextPart[]): TextPart[] {
+  const merged: TextPart[] = [];
+  for (const part of parts) {
+    const last = merged.at(-1);
+    if (last && last.href === undefined && part.href === undefined) last.text += part.text;
+    else merged.push({ ...part });
+  }
+  return merged;
+}
+
+/** The link's address when the trimmed text is exactly one openable web link. */
+export function singleLink(text: string | undefined): string | undefined {
+  const trimmed = (text ?? '').trim();
+  if (trimmed === '' || !linkify.test(trimmed, 'url')) return undefined;
+  const [found] = linkify.find(trimmed);
+  return found ? webLinkHref(found) : undefined;
+}
+
+function videoId(url: URL): string | undefined {
+  const host = bareHost(url.hostname);
+  const path = url.pathname.split('/').filter((segment) => segment !== '');
+  const candidate =
+    host === 'youtu.be' || path.length === 1
+      ? url.searchParams.get('v') ?? path[0]
+      : ['embed', 'shorts', 'live', 'v'].includes(path[0] ?? '')
+        ? path[1]
+        : url.searchParams.get('v');
+  return candidate && VIDEO_ID.test(candidate) ? candidate : undefined;
+}
+
+/** The card a message shows instead of its text, when the text is one link. */
+export function linkCardFor(text: string | undefined, links: LinkSettings): LinkCard | undefined {
+  const href = singleLink(text);
+  if (!href) return undefined;
+  let url: URL;
+  try {
+    url = new URL(href);
+  } catch {
+    return undefined;
+  }
+  const host = bareHost(url.hostname);
+  if (links.videoHosts.includes(host) && isHttpUrl(links.videoEmbedUrl)) {
+    const id = videoId(url);
+    if (id) return { kind: 'video', url: href, embedUrl: `${links.videoEmbedUrl}${id}` };
+  }
+  if (links.postHosts.includes(host)) {
+    const post = /\/status\/(\d+)/.exec(url.pathname);
+    if (post?.[1]) return { kind: 'post', url: href, postId: post[1] };
+  }
+  return { kind: 'preview', url: href };
+}
+
+/** "scheme://host" of an address, or the address itself when it cannot be read. */
+export function linkOrigin(href: string): string {
+  try {
+    return new URL(href).origin;
+  } catch {
+    return href;
+  }
+}
+
+/** A post's text without the short link its service appends. */
+export function withoutTrailingLink(text: string): string {
+  return text.replace(/\s*https?:\/\/\S+\s*$/i, '').trim();
+}
