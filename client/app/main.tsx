@@ -7,7 +7,9 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import { startTelemetry } from '../notifications/telemetry/telemetry';
+import { registerNoteOperations } from '../vault/notes/api/registerNoteOperations';
 import { registerVaultOperations } from '../vault/api/registerVaultOperations';
+import { registerWorkspaceOperations } from '../workspaces/api/registerWorkspaceOperations';
 import { queryClient } from '../core/state/queryClient';
 import '../core/state/store/appStore';
 import { App } from './App';
@@ -20,6 +22,8 @@ startTelemetry();
 // Installed before the first render so that no request of any screen goes out without the interceptors.
 installShellServices();
 registerVaultOperations(queryClient);
+registerWorkspaceOperations(queryClient);
+registerNoteOperations(queryClient);
 
 const root = document.getElementById('root');
 if (root) {

@@ -27,7 +27,7 @@ describe('note text and preview line', () => {
 describe('loadDocument', () => {
   it('opens an empty note as one empty paragraph and a stored document as it is', () => {
     expect(loadDocument(null)).toEqual({ readable: true, document: [{ type: 'paragraph', children: [{ text: '' }] }] });
-    expect(loadDocument(doc)).toEqual({ readable: true, document: JSON.parse(doc) });
+    expect(loadDocument(doc)).toEqual({ readable: true, document: JSON.parse(doc) as unknown });
   });
 
   it.each([

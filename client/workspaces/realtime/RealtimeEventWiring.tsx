@@ -3,9 +3,11 @@ import { useEffect, useMemo } from 'react';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useProfileDeletedHandler } from '../../identity/hooks/useProfileDeletedHandler';
 import { trackException } from '../../notifications/telemetry/telemetry';
+import { noteHubHandlers } from '../../vault/notes/noteHubEvents';
 import { vaultHubHandlers } from '../../vault/vaultHubEvents';
 import { realtimeHub, type HubEventHandler } from './hubConnection';
 import { onUserProfilePhotoUpload, onUserProfileUpdated } from './profileEvents';
+import { workspaceHubHandlers } from './workspaceHubEvents';
 
 /** A handler never throws into the hub client: a failure is reported and the event dropped. */
 function guarded(eventName: string, handler: HubEventHandler): HubEventHandler {
@@ -28,6 +30,8 @@ function useAppHubHandlers(signOut: () => Promise<void>): Record<string, HubEven
       'user-profile-photo-upload': (payload) => onUserProfilePhotoUpload(queryClient, payload),
       'user-profile-deleted': onProfileDeleted,
       ...vaultHubHandlers(queryClient),
+      ...workspaceHubHandlers(queryClient),
+      ...noteHubHandlers(queryClient),
     }),
     [queryClient, onProfileDeleted],
   );
