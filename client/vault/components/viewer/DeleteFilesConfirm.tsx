@@ -2,10 +2,20 @@ import { Button, Group, Modal, Text } from '@mantine/core';
 
 const DELETE_FILES_TEXT = 'By deleting these file(s) you will no longer have access to it. This action cannot be undone.';
 
-export function ConfirmDelete({ title, onCancel, onConfirm }: { title: string; onCancel: () => void; onConfirm: () => void }) {
+export function ConfirmDelete({
+  title,
+  text = DELETE_FILES_TEXT,
+  onCancel,
+  onConfirm,
+}: {
+  title: string;
+  text?: string;
+  onCancel: () => void;
+  onConfirm: () => void;
+}) {
   return (
     <Modal opened onClose={onCancel} title={title} centered>
-      <Text>{DELETE_FILES_TEXT}</Text>
+      <Text>{text}</Text>
       <Group justify="flex-end" mt="lg">
         <Button variant="default" onClick={onCancel}>
           Cancel
