@@ -9,6 +9,7 @@ import { BrowserRouter } from 'react-router-dom';
 import { startTelemetry } from '../notifications/telemetry/telemetry';
 import { registerNoteOperations } from '../vault/notes/api/registerNoteOperations';
 import { registerVaultOperations } from '../vault/api/registerVaultOperations';
+import { registerPasswordOperations } from '../vault/passwords/api/registerPasswordOperations';
 import { registerWorkspaceOperations } from '../workspaces/api/registerWorkspaceOperations';
 import { queryClient } from '../core/state/queryClient';
 import '../core/state/store/appStore';
@@ -22,6 +23,7 @@ startTelemetry();
 // Installed before the first render so that no request of any screen goes out without the interceptors.
 installShellServices();
 registerVaultOperations(queryClient);
+registerPasswordOperations(queryClient);
 registerWorkspaceOperations(queryClient);
 registerNoteOperations(queryClient);
 

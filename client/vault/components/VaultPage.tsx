@@ -7,6 +7,7 @@ import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEve
 import { useVaultDeltaPull } from '../hooks/useVaultDeltaPull';
 import { useVaultFileDrop } from '../hooks/useVaultUploads';
 import { NotesTab } from '../notes/components/NotesTab';
+import { PasswordsTab } from '../passwords/components/PasswordsTab';
 import { FilesTab } from './folders/FilesTab';
 
 interface VaultTab {
@@ -20,6 +21,12 @@ interface VaultTab {
 const TABS: readonly VaultTab[] = [
   { index: 0, label: 'Files', event: USAGE_EVENTS.vaultFiles.NAVIGATED_TO_VAULT_FILES_TAB, render: (narrow, tabs) => <FilesTab narrow={narrow} tabs={tabs} /> },
   { index: 1, label: 'Notes', event: USAGE_EVENTS.vaultNotes.NAVIGATED_TO_VAULT_NOTES_TAB, render: (narrow, tabs) => <NotesTab narrow={narrow} tabs={tabs} /> },
+  {
+    index: 2,
+    label: 'Passwords',
+    event: USAGE_EVENTS.vaultPasswords.NAVIGATED_TO_VAULT_PASSWORDS_TAB,
+    render: (narrow, tabs) => <PasswordsTab narrow={narrow} tabs={tabs} />,
+  },
 ];
 
 /** "/vault": the vault's tabs; changes are pulled when it opens and when the window becomes active. */

@@ -4,6 +4,7 @@ import { useAppStore } from '../../core/state/store/appStore';
 import { useProfileDeletedHandler } from '../../identity/hooks/useProfileDeletedHandler';
 import { trackException } from '../../notifications/telemetry/telemetry';
 import { noteHubHandlers } from '../../vault/notes/noteHubEvents';
+import { passwordHubHandlers } from '../../vault/passwords/passwordHubEvents';
 import { vaultHubHandlers } from '../../vault/vaultHubEvents';
 import { realtimeHub, type HubEventHandler } from './hubConnection';
 import { onUserProfilePhotoUpload, onUserProfileUpdated } from './profileEvents';
@@ -30,6 +31,7 @@ function useAppHubHandlers(signOut: () => Promise<void>): Record<string, HubEven
       'user-profile-photo-upload': (payload) => onUserProfilePhotoUpload(queryClient, payload),
       'user-profile-deleted': onProfileDeleted,
       ...vaultHubHandlers(queryClient),
+      ...passwordHubHandlers(queryClient),
       ...workspaceHubHandlers(queryClient),
       ...noteHubHandlers(queryClient),
     }),

@@ -1,0 +1,57 @@
+import { Button, CloseButton, Group, PasswordInput, Stack, Textarea, TextInput } from '@mantine/core';
+import { generatePassword } from '../passwordGenerator';
+import type { PasswordForm } from '../passwordEdits';
+
+export const EMPTY_FORM: PasswordForm = { name: '', website_url: '', user_name: '', password: '', password_notes: '' };
+
+const LABELS = {
+  edit: { website: 'Website URL', websiteHint: undefined, userHint: undefined, passwordHint: 'Enter password' },
+  create: { website: 'URL', websiteHint: 'Enter URL', userHint: 'Enter Username', passwordHint: 'Enter Password' },
+} as const;
+
+interface Props {
+  mode: 'edit' | 'create';
+  form: PasswordForm;
+  onChange: (form: PasswordForm) => void;
+  /** After "Generate Password" filled the field. */
+  onGenerated?: () => void;
+}
+
+/** The entry's fields, shared by the edit and the create pane (their texts differ a little). */
+export function PasswordFormFields({ mode, form, onChange, onGenerated }: Props) {
+  const labels = LABELS[mode];
+  const set = (field: keyof PasswordForm) => (event: React.ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) =>
+    onChange({ ...form, [field]: event.currentTarget.value });
+  const clear = (field: keyof PasswordForm, label: string) =>
+    form[field] ? <CloseButton size="sm" aria-label={`Clear ${label}`} onClick={() => onChange({ ...form, [field]: '' })} /> : null;
+
+  return (
+    <Stack gap="sm">
+      <TextInput label="Name" placeholder="Name" value={form.name} onChange={set('name')} rightSection={mode === 'create' ? clear('name', 'Name') : null} />
+      <TextInput label={labels.website} placeholder={labels.websiteHint} value={form.website_url} onChange={set('website_url')} />
+      <TextInput label="Username" placeholder={labels.userHint} value={form.user_name} onChange={set('user_name')} />
+      <Group gap="xs" align="flex-end" wrap="nowrap">
+        <PasswordInput
+          style={{ flex: 1 }}
+          label="Password"
+          placeholder={labels.passwordHint}
+          value={form.password}
+          onChange={set('password')}
+          visibilityToggleButtonProps={{ 'aria-label': 'Show or hide the password' }}
+        />
+        {mode === 'edit' && clear('password', 'Password')}
+      </Group>
+      <Button
+        variant="light"
+        disabled={form.password !== ''}
+        onClick={() => {
+          onChange({ ...form, password: generatePassword() });
+          onGenerated?.();
+        }}
+      >
+        Generate Password
+      </Button>
+      <Textarea label="Notes" value={form.password_notes} onChange={set('password_notes')} autosize minRows={3} />
+    </Stack>
+  );
+}

@@ -1,0 +1,121 @@
+import { ActionIcon, Button, Group, Stack, Text, Title } from '@mantine/core';
+import { useState } from 'react';
+import { openExternal, writeClipboardText } from '../../../core/host/host';
+import { failureText } from '../../../core/http/httpClient';
+import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { showVaultToast } from '../../vaultToasts';
+import type { DecryptResult } from '../passwordCipher';
+import { passwordTitle } from '../passwordList';
+import type { PasswordEntry } from '../passwordRecords';
+import { EyeIcon } from './EyeIcon';
+import { PasswordAvatar } from './PasswordAvatar';
+
+const EVENTS = USAGE_EVENTS.vaultPasswords;
+
+/** "Go" opens the address with the system, as https unless it names https itself. */
+export function websiteTarget(url: string): string {
+  return url.includes('https') ? url : `https://${url}`;
+}
+
+async function copy(text: string, what: 'Username' | 'Password'): Promise<void> {
+  try {
+    await writeClipboardText(text);
+    showVaultToast({ title: 'Copied', message: `${what} copied to clipboard.`, status: 'success', duration: 2000, closable: true });
+  } catch (error) {
+    showVaultToast({ message: failureText(error), status: 'error', duration: 6000, closable: true });
+  }
+}
+
+function Field({ label, children }: { label: string; children: React.ReactNode }) {
+  return (
+    <Stack gap={2}>
+      <Text size="sm" c="dimmed">
+        {label}
+      </Text>
+      {children}
+    </Stack>
+  );
+}
+
+export function PasswordView({ entry, plain, onEdit }: { entry: PasswordEntry; plain: DecryptResult; onEdit: () => void }) {
+  const [shown, setShown] = useState(false);
+  const id = String(entry.password_id);
+  const website = entry.website_url ?? '';
+  const userName = entry.user_name ?? '';
+  const password = plain.ok ? plain.password : '';
+
+  return (
+    <Stack gap="lg" p="lg">
+      <Group justify="space-between" wrap="nowrap">
+        <Group gap="sm" wrap="nowrap" style={{ minWidth: 0 }}>
+          <PasswordAvatar entry={entry} size={48} />
+          <Title order={3} data-testid="password-view-title" style={{ overflowWrap: 'anywhere' }}>
+            {passwordTitle(entry)}
+          </Title>
+        </Group>
+        <Button variant="default" onClick={onEdit}>
+          Edit Details
+        </Button>
+      </Group>
+      <Field label="Website">
+        <Group justify="space-between" wrap="nowrap">
+          <Text style={{ overflowWrap: 'anywhere' }}>{website || 'None'}</Text>
+          <Button size="xs" variant="light" disabled={!website} onClick={() => void openExternal(websiteTarget(website))}>
+            Go
+          </Button>
+        </Group>
+      </Field>
+      <Field label="Username">
+        <Group justify="space-between" wrap="nowrap">
+          <Text style={{ overflowWrap: 'anywhere' }}>{userName}</Text>
+          <Button size="xs" variant="light" aria-label="Copy Username" disabled={!userName} onClick={() => void copy(userName, 'Username')}>
+            Copy
+          </Button>
+        </Group>
+      </Field>
+      <Field label="Password">
+        <Group justify="space-between" wrap="nowrap">
+          {plain.ok ? (
+            <Text ff="monospace" data-testid="password-value" style={{ overflowWrap: 'anywhere' }}>
+              {shown ? password : '•'.repeat(Math.max(password.length, 8))}
+            </Text>
+          ) : (
+            <Text c="red" data-testid="password-value">
+              This password cannot be read.
+            </Text>
+          )}
+          <Group gap="xs" wrap="nowrap">
+            <ActionIcon
+              variant="subtle"
+              aria-label="Show Password"
+              aria-pressed={shown}
+              disabled={!plain.ok}
+              onClick={() => {
+                setShown((value) => !value);
+                void recordUsageEvent(EVENTS.PASSWORD_REVEALED, id);
+              }}
+            >
+              <EyeIcon crossed={shown} />
+            </ActionIcon>
+            <Button
+              size="xs"
+              variant="light"
+              aria-label="Copy Password"
+              disabled={!password}
+              onClick={() => {
+                void recordUsageEvent(EVENTS.PASSWORD_COPIED, id);
+                void copy(password, 'Password');
+              }}
+            >
+              Copy
+            </Button>
+          </Group>
+        </Group>
+      </Field>
+      <Field label="Notes">
+        <Text style={{ whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>{entry.password_notes || 'None'}</Text>
+      </Field>
+    </Stack>
+  );
+}

@@ -1,0 +1,130 @@
+import { Box, Button, Center, Group, Stack, Text } from '@mantine/core';
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useMemo } from 'react';
+import { failureText } from '../../../core/http/httpClient';
+import { useAppStore } from '../../../core/state/store/appStore';
+import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { markUserEventRecorded, useUserEvent } from '../../../notifications/usageEvents/userEventQuery';
+import { SearchField } from '../../components/folders/SearchField';
+import { showVaultToast } from '../../vaultToasts';
+import { passwordService } from '../api/passwordService';
+import { onboardPasswords } from '../passwordActions';
+import { findPassword, searchPasswords } from '../passwordList';
+import { usePasswords } from '../usePasswords';
+import { CreatePassword } from './CreatePassword';
+import { PasswordDetails } from './PasswordDetails';
+import { PasswordList } from './PasswordList';
+
+const GET_STARTED = USAGE_EVENTS.vaultPasswords.CLICKED_GET_STARTED_IN_VAULT_PASSWORDS;
+
+function startCreating(): void {
+  const store = useAppStore.getState();
+  store.setSelectedPasswordId('');
+  store.setIsCreatingPassword(true);
+}
+
+/** "Get Started" (examples from the service) until the user has entries or once pressed it; "Create Password" after. */
+function CreateButton({ hasEntries }: { hasEntries: boolean }) {
+  const client = useQueryClient();
+  const term = useAppStore((s) => s.passwordSearchTerm);
+  const { data: events } = useUserEvent({ action: GET_STARTED });
+  if (hasEntries || (Array.isArray(events) && events.length > 0)) {
+    return (
+      <Button fullWidth disabled={term !== ''} onClick={startCreating}>
+        Create Password
+      </Button>
+    );
+  }
+  return (
+    <Button
+      fullWidth
+      disabled={term !== ''}
+      aria-label="Get Started with Passwords"
+      onClick={() => {
+        void recordUsageEvent(GET_STARTED, null);
+        markUserEventRecorded(client, GET_STARTED, { action: GET_STARTED, value: null });
+        onboardPasswords(client, passwordService).catch((error: unknown) => {
+          showVaultToast({ message: failureText(error), status: 'error', duration: 6000, closable: true });
+        });
+      }}
+    >
+      Get Started
+    </Button>
+  );
+}
+
+function commitSearch(term: string): void {
+  const store = useAppStore.getState();
+  store.setPasswordSearchTerm(term);
+  store.setSelectedPasswordId('');
+}
+
+/** The Passwords tab: the searchable list on the left; the entry, its edit form or the create form on the right. */
+export function PasswordsTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactNode }) {
+  const { data: entries = [] } = usePasswords();
+  const term = useAppStore((s) => s.passwordSearchTerm);
+  const selectedId = useAppStore((s) => s.selectedPasswordId);
+  const creating = useAppStore((s) => s.isCreatingPassword);
+  const selecting = useAppStore((s) => s.multiSelectEnabled);
+  const shown = useMemo(() => searchPasswords(entries, term), [entries, term]);
+  const selected = selectedId ? findPassword(entries, selectedId) : undefined;
+
+  useEffect(() => {
+    const store = useAppStore.getState();
+    store.setMultiSelectEnabled(false);
+    store.setMultiSelectedFiles([]);
+  }, []);
+
+  const left = (
+    <Stack gap={0} h="100%" w={narrow ? '100%' : 340} style={{ borderRight: narrow ? undefined : '1px solid var(--mantine-color-gray-3)', flexShrink: 0 }}>
+      <Box px="lg" pt="lg">
+        <Text fw={700} fz={26}>
+          Vault
+        </Text>
+      </Box>
+      {tabs}
+      <Box px="lg" py="sm">
+        <SearchField term={term} onCommit={commitSearch} disabled={entries.length === 0 && !term} label="Search passwords" />
+      </Box>
+      <Box style={{ flex: 1, minHeight: 0 }}>
+        <PasswordList entries={shown} total={entries.length} term={term} />
+      </Box>
+      {!selecting && (
+        <Box p="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
+          <CreateButton hasEntries={entries.length > 0} />
+        </Box>
+      )}
+    </Stack>
+  );
+
+  let right: React.ReactNode;
+  if (creating) right = <CreatePassword />;
+  else if (selected) right = <PasswordDetails key={String(selected.password_id)} entry={selected} />;
+  else {
+    right = (
+      <Center h="100%" p="xl">
+        <Text c="dimmed">Select a password on the left and its details will show up here.</Text>
+      </Center>
+    );
+  }
+
+  const showRightAlone = narrow && (creating || selected !== undefined);
+  return (
+    <Group h="100%" gap={0} wrap="nowrap" align="stretch">
+      {!showRightAlone && left}
+      {(!narrow || showRightAlone) && (
+        <Stack gap={0} style={{ flex: 1, minWidth: 0 }} h="100%">
+          {showRightAlone && (
+            <Box px="md" pt="sm">
+              <Button variant="subtle" onClick={() => useAppStore.setState({ selectedPasswordId: '', isCreatingPassword: false })}>
+                Back
+              </Button>
+            </Box>
+          )}
+          <Box style={{ flex: 1, minHeight: 0, overflow: 'auto' }}>{right}</Box>
+        </Stack>
+      )}
+    </Group>
+  );
+}
