@@ -1,12 +1,12 @@
 // The rules of the conversation list: which workspaces show, in which order, under which name and
 // picture, and what each row and tab says. Ids are compared as strings throughout.
+import { isSupportAccount } from '../identity/api/myUserProfileQuery';
 import { FILE_STATUS, sameId } from '../vault/vaultRecords';
 import type { ActivityElement, Message, Workspace, WorkspaceUser } from './workspaceRecords';
 
 export const DIRECT_TAB = 0;
 export const GROUPS_TAB = 1;
 
-export const SUPPORT_ROLE_ID = '3';
 export const NOTES_TO_SELF = 'Notes to Self';
 export const PENDING_CONNECTION_TEXT = 'Connection Request is Pending';
 export const NO_MESSAGES_TEXT = 'No messages have been sent';
@@ -30,10 +30,6 @@ export interface ConnectionDates {
 
 export function isArchived(workspace: Workspace): boolean {
   return workspace.status?.description === 'Removed';
-}
-
-export function isSupportAccount(user: { role_id?: string | number } | undefined): boolean {
-  return user?.role_id !== undefined && String(user.role_id) === SUPPORT_ROLE_ID;
 }
 
 export function isOwnedBy(workspace: Workspace, userId: string | undefined): boolean {

@@ -1,5 +1,6 @@
 // The local search of the conversation list: matching names, files and messages of the open tab.
-import { displayName, isActiveTerm, isNotesToSelf, isOwnedBy, isSupportAccount, nameMatches } from './workspaceList';
+import { isSupportAccount } from '../identity/api/myUserProfileQuery';
+import { displayName, isActiveTerm, isNotesToSelf, isOwnedBy, nameMatches } from './workspaceList';
 import type { Message, MessageAttachment, Workspace } from './workspaceRecords';
 
 const HIGHLIGHT_CONTEXT = 20;

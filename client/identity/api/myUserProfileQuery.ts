@@ -30,7 +30,7 @@ export function ownUserId(client: QueryClient): string | undefined {
   return id === undefined || id === null ? undefined : String(id);
 }
 
-/** The support account has role 3. */
-export function isSupportAccount(profile: UserProfile | undefined): boolean {
+/** The support account has role 3 (a profile, connection or member record; the role may come as text). */
+export function isSupportAccount(profile: { role_id?: string | number | null } | undefined): boolean {
   return Number(profile?.role_id) === 3;
 }

@@ -1,6 +1,6 @@
 import 'react-image-crop/dist/ReactCrop.css';
 import { ActionIcon, Box, Button, Group, Stack, Text } from '@mantine/core';
-import { useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode, type RefObject } from 'react';
 import ReactCrop, { type PixelCrop } from 'react-image-crop';
 import { pickFiles } from '../../core/host/host';
 import { exceedsProfilePhotoLimit, profilePhotoLimitMiB, settings } from '../../core/settings/settings';
@@ -35,6 +35,61 @@ function readAsDataUrl(file: File): Promise<string> {
   });
 }
 
+export interface ChosenPhoto {
+  file: File;
+  dataUrl: string;
+}
+
+/**
+ * Asks for one PNG or JPEG picture; one above the size limit is refused with a toast. Null when
+ * nothing usable was chosen.
+ */
+export async function choosePhoto(filterName = 'Image'): Promise<ChosenPhoto | null> {
+  let picked: File | undefined;
+  try {
+    [picked] = await pickFiles({
+      defaultPath: '.',
+      filters: [{ name: filterName, extensions: ['png', 'jpeg', 'jpg'] }],
+      accept: 'image/png, image/jpeg',
+    });
+  } catch {
+    return null;
+  }
+  if (!picked) return null;
+  if (exceedsProfilePhotoLimit(picked.size, settings.PROFILE_PHOTO_SIZE_LIMIT)) {
+    showErrorToast(TEXTS.photoTooLarge(profilePhotoLimitMiB(settings.PROFILE_PHOTO_SIZE_LIMIT)));
+    return null;
+  }
+  try {
+    return { file: picked, dataUrl: await readAsDataUrl(picked) };
+  } catch {
+    // An unreadable file is dropped like a cancelled choice.
+    return null;
+  }
+}
+
+export interface PhotoCropEditorProps {
+  dataUrl: string;
+  crop: PixelCrop | undefined;
+  onCropChange: (crop: PixelCrop) => void;
+  imageRef: RefObject<HTMLImageElement | null>;
+}
+
+/** The circular square crop over a chosen picture, starting at the largest square in its corner. */
+export function PhotoCropEditor({ dataUrl, crop, onCropChange, imageRef }: PhotoCropEditorProps) {
+  return (
+    <ReactCrop crop={crop} onChange={(pixelCrop) => onCropChange(pixelCrop)} aspect={1} circularCrop keepSelection>
+      <img
+        ref={imageRef}
+        src={dataUrl}
+        alt="Profile photo to crop"
+        style={{ maxHeight: 300, maxWidth: '100%', display: 'block' }}
+        onLoad={(event) => onCropChange(calculateDefaultCrop(event.currentTarget))}
+      />
+    </ReactCrop>
+  );
+}
+
 /** The avatar with an upload button; a chosen photo is checked for size and cropped to a circle. */
 export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: ProfilePhotoPickerProps) {
   const online = useOnline();
@@ -53,30 +108,12 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
   };
 
   const choose = async () => {
-    let picked: File | undefined;
-    try {
-      [picked] = await pickFiles({
-        defaultPath: '.',
-        filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }],
-        accept: 'image/png, image/jpeg',
-      });
-    } catch {
-      return;
-    }
-    if (!picked) return;
-    if (exceedsProfilePhotoLimit(picked.size, settings.PROFILE_PHOTO_SIZE_LIMIT)) {
-      showErrorToast(TEXTS.photoTooLarge(profilePhotoLimitMiB(settings.PROFILE_PHOTO_SIZE_LIMIT)));
-      return;
-    }
-    try {
-      const url = await readAsDataUrl(picked);
-      setFile(picked);
-      setDataUrl(url);
-      setCrop(undefined);
-      onCroppingChange?.(true);
-    } catch {
-      // An unreadable file is dropped like a cancelled choice.
-    }
+    const chosen = await choosePhoto();
+    if (!chosen) return;
+    setFile(chosen.file);
+    setDataUrl(chosen.dataUrl);
+    setCrop(undefined);
+    onCroppingChange?.(true);
   };
 
   const save = async () => {
@@ -95,15 +132,7 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
   if (dataUrl) {
     return (
       <Stack align="center" gap="sm" data-testid="photo-crop-editor">
-        <ReactCrop crop={crop} onChange={(pixelCrop) => setCrop(pixelCrop)} aspect={1} circularCrop keepSelection>
-          <img
-            ref={image}
-            src={dataUrl}
-            alt="Profile photo to crop"
-            style={{ maxHeight: 300, maxWidth: '100%', display: 'block' }}
-            onLoad={(event) => setCrop(calculateDefaultCrop(event.currentTarget))}
-          />
-        </ReactCrop>
+        <PhotoCropEditor dataUrl={dataUrl} crop={crop} onCropChange={setCrop} imageRef={image} />
         <Text size="sm" ta="center" maw={360}>{TEXTS.adjustCrop}</Text>
         <Group>
           <Button variant="default" onClick={reset} disabled={saving}>Discard</Button>
