@@ -140,3 +140,8 @@ export interface LinkPreview {
   image?: { url?: string; logo?: string };
   [field: string]: unknown;
 }
+
+/** An id as it arrives in an event or a route (text or number), as text; anything else is no id. */
+export function idText(value: unknown): string | undefined {
+  return typeof value === 'string' || typeof value === 'number' ? String(value) : undefined;
+}
