@@ -16,6 +16,7 @@
 #include "seed/demo_seed.hpp"
 #include "vault/vault_service.hpp"
 #include "vault_storage/vault_storage_service.hpp"
+#include "workspaces/workspace_service.hpp"
 
 namespace talvo {
 namespace {
@@ -42,6 +43,7 @@ bool migrate_all(Store& store) {
   migrate_push(store);
   migrate_vault(store);
   migrate_vault_storage(store);
+  migrate_workspaces(store);
   migrate_realtime(store);
   return true;
 }
@@ -69,6 +71,7 @@ struct App::Impl {
     register_push_routes(router, context);
     register_vault_routes(router, context);
     register_vault_storage_routes(router, context);
+    register_workspace_routes(router, context);
     register_content_routes(router, context);
     if (config.bench_sink) register_bench_sink_route(router, context);
     register_realtime_routes(router, context);
@@ -77,6 +80,7 @@ struct App::Impl {
     config.public_base_url = "http://127.0.0.1:" + std::to_string(config.port);
     if (config.seed_demo) {
       seed_demo(context);
+      seed_workspaces_demo(context);
       for (const DemoUser& user : kDemoUsers) seed_vault_demo(context, std::string(user.user_id));
     }
     server.start();
