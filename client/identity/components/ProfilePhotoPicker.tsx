@@ -90,6 +90,22 @@ export function PhotoCropEditor({ dataUrl, crop, onCropChange, imageRef }: Photo
   );
 }
 
+/** The round camera button at the lower right of an avatar. */
+export function PhotoUploadButton({ onClick }: { onClick: () => void }) {
+  return (
+    <ActionIcon
+      radius="xl"
+      size="md"
+      aria-label="Upload Profile Photo"
+      title="Upload Profile Photo"
+      onClick={onClick}
+      style={{ position: 'absolute', right: -4, bottom: -4, boxShadow: '0 0 0 2px var(--mantine-color-body)' }}
+    >
+      <CameraIcon />
+    </ActionIcon>
+  );
+}
+
 /** The avatar with an upload button; a chosen photo is checked for size and cropped to a circle. */
 export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: ProfilePhotoPickerProps) {
   const online = useOnline();
@@ -145,18 +161,7 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
   return (
     <Box pos="relative" w="fit-content" mx="auto">
       {avatar}
-      {online && (
-        <ActionIcon
-          radius="xl"
-          size="md"
-          aria-label="Upload Profile Photo"
-          title="Upload Profile Photo"
-          onClick={() => void choose()}
-          style={{ position: 'absolute', right: -4, bottom: -4, boxShadow: '0 0 0 2px var(--mantine-color-body)' }}
-        >
-          <CameraIcon />
-        </ActionIcon>
-      )}
+      {online && <PhotoUploadButton onClick={() => void choose()} />}
     </Box>
   );
 }
