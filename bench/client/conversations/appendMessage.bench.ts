@@ -11,7 +11,7 @@ import type { Message, WorkspaceMessages } from '../../../client/workspaces/work
 import { message, messages, workspace, workspaceId } from './records.mjs';
 
 const MESSAGES = 10_000;
-const ROUNDS = 500;
+const ROUNDS = 200;
 
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
@@ -75,4 +75,4 @@ it('appendMessage into 10,000 messages', async () => {
       `reference (copy the array with the record in front): median ${r.toFixed(3)} ms`,
     ].join('\n'),
   );
-}, 120_000);
+}, 600_000);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# appendMessage into a conversation of 10,000 messages (goal < 1 ms), next to a plain immutable
-# prepend in the same run. Runs in the unit tests' environment (happy-dom).
+# The conversation benchmarks that need no browser (*.bench.ts here: appendMessage, the list search),
+# each next to a reference measured in the same run. Runs in the unit tests' environment (happy-dom).
 set -euo pipefail
 cd "$(dirname "$0")/../../../client"
 [[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error </dev/null
