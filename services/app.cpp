@@ -9,6 +9,8 @@
 #include "core/router.hpp"
 #include "net/event_loop.hpp"
 #include "net/http_server.hpp"
+#include "notes/note_service.hpp"
+#include "passwords/password_service.hpp"
 #include "people/people_service.hpp"
 #include "push/push_service.hpp"
 #include "realtime/hub.hpp"
@@ -43,6 +45,8 @@ bool migrate_all(Store& store) {
   migrate_push(store);
   migrate_vault(store);
   migrate_vault_storage(store);
+  migrate_passwords(store);
+  migrate_notes(store);
   migrate_workspaces(store);
   migrate_realtime(store);
   return true;
@@ -71,6 +75,8 @@ struct App::Impl {
     register_push_routes(router, context);
     register_vault_routes(router, context);
     register_vault_storage_routes(router, context);
+    register_password_routes(router, context);
+    register_note_routes(router, context);
     register_workspace_routes(router, context);
     register_content_routes(router, context);
     if (config.bench_sink) register_bench_sink_route(router, context);
@@ -81,7 +87,11 @@ struct App::Impl {
     if (config.seed_demo) {
       seed_demo(context);
       seed_workspaces_demo(context);
-      for (const DemoUser& user : kDemoUsers) seed_vault_demo(context, std::string(user.user_id));
+      for (const DemoUser& user : kDemoUsers) {
+        seed_vault_demo(context, std::string(user.user_id));
+        seed_passwords_demo(context, std::string(user.user_id));
+        seed_notes_demo(context, std::string(user.user_id));
+      }
     }
     server.start();
   }

@@ -23,6 +23,8 @@ constexpr std::string_view kUsage = R"(usage: talvo-services [options]
   --required-version V      published required client version (default 2.6.5)
   --vault-quota-mib N       vault space per user in MiB (default 10240)
   --vault-file-limit-mib N  largest vault file in MiB (default 2048)
+  --password-passphrase P   passphrase of the example and demo password entries: the
+                            clients' PASSWORD_PUBLIC_KEY (default: the local profile's)
   --bench-sink              for benchmarks only: POST /bench-sink takes one whole upload
                             body from a signed-in caller (up to the file limit), streamed
                             to disk, as the reference for the chunked vault upload
@@ -112,6 +114,10 @@ std::optional<talvo::Config> parse_flags(const std::vector<std::string_view>& ar
       config.vault_quota_bytes = mib(value());
     } else if (flag == "--vault-file-limit-mib") {
       config.vault_file_limit_bytes = mib(value());
+    } else if (flag == "--password-passphrase") {
+      const std::string_view text = value();
+      if (text.empty()) throw UsageError{"--password-passphrase needs a passphrase"};
+      config.password_passphrase = std::string(text);
     } else if (flag == "--bench-sink") {
       if (inline_value) throw UsageError{"--bench-sink takes no value"};
       config.bench_sink = true;

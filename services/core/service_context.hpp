@@ -24,6 +24,9 @@ struct Config {
   std::int64_t vault_file_limit_bytes = std::int64_t{2} << 30;  // per file; --vault-file-limit-mib
   std::string public_base_url;           // e.g. "http://127.0.0.1:8600", known once bound
   bool bench_sink = false;               // --bench-sink: the benchmarks' upload reference route
+  // --password-passphrase: what the example and demo password entries are enciphered with; it must
+  // be the clients' PASSWORD_PUBLIC_KEY. The default is the local settings profile's throwaway value.
+  std::string password_passphrase = "local-only-key";
   bool exclusive_database = true;        // off only for tests that inspect the file while running
   // Tests only: runs on the worker just before a picture is decoded for its thumbnails.
   std::function<void()> before_thumbnails{};

@@ -1,5 +1,7 @@
 #include "core/validate.hpp"
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "core/http.hpp"
@@ -53,6 +55,22 @@ std::string require_mobile_number(const nlohmann::json& body, const char* field)
 
 void check_mobile_number(std::string_view number) {
   if (!is_e164(number)) throw_invalid_request("The mobile number must be in E.164 form (for example +12015550100).");
+}
+
+bool is_client_made_id(std::string_view id) {
+  if (id == "00000000-0000-0000-0000-000000000000") return true;
+  if (id.size() != 36) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  const char version = id[14];
+  const char variant = static_cast<char>(std::tolower(static_cast<unsigned char>(id[19])));
+  return version >= '1' && version <= '5' && (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
 }
 
 }  // namespace talvo

@@ -21,4 +21,9 @@ namespace talvo {
 // Checks a number taken from a path or query.
 void check_mobile_number(std::string_view number);
 
+// An identifier the client made for a record the services have not accepted yet: a UUID
+// (8-4-4-4-12 hex digits, version 1 to 5, variant 8, 9, a or b, any case) or the all-zero UUID.
+// Service identifiers never take this form.
+[[nodiscard]] bool is_client_made_id(std::string_view id);
+
 }  // namespace talvo

@@ -43,6 +43,24 @@ TEST(E164, AcceptsOnlyPlusAndSevenToFifteenDigits) {
   for (const Case& c : cases) EXPECT_EQ(is_e164(c.number), c.valid) << c.number;
 }
 
+TEST(ClientMadeId, IsAnyUuidOfVersionOneToFiveOrTheNilUuid) {
+  struct Case {
+    const char* id;
+    bool client_made;
+  };
+  const Case cases[] = {
+      {"3f2b8c1e-9d4a-4e7b-8c21-5a6b7c8d9e0f", true},  {"3F2B8C1E-9D4A-4E7B-BC21-5A6B7C8D9E0F", true},
+      {"3f2b8c1e-9d4a-1e7b-ac21-5a6b7c8d9e0f", true},  {"3f2b8c1e-9d4a-5e7b-9c21-5a6b7c8d9e0f", true},
+      {"00000000-0000-0000-0000-000000000000", true},  {"3f2b8c1e-9d4a-6e7b-8c21-5a6b7c8d9e0f", false},
+      {"3f2b8c1e-9d4a-0e7b-8c21-5a6b7c8d9e0f", false}, {"3f2b8c1e-9d4a-4e7b-cc21-5a6b7c8d9e0f", false},
+      {"3f2b8c1e9d4a4e7b8c215a6b7c8d9e0f", false},     {"3f2b8c1e-9d4a-4e7b-8c21-5a6b7c8d9e0g", false},
+      {"3f2b8c1e-9d4a-4e7b-8c21-5a6b7c8d9e0f0", false}, {"a1b2c3d4e5f6a7b8c9d0e1f2", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_client_made_id(c.id), c.client_made) << c.id;
+  EXPECT_TRUE(is_client_made_id(random_uuid()));
+}
+
 }  // namespace
 }  // namespace talvo
 
