@@ -1,12 +1,14 @@
 // `appendMessage` into a conversation of 10,000 cached messages, through the cache operation a hub
-// event and a send use, with a screen observing the messages (goal < 1 ms); next to the least an
-// immutable prepend does (copy the array with the record in front), measured in the same run.
+// event and a send use, with a screen observing the messages, and its list rule alone (goal < 1 ms);
+// next to the least an immutable prepend does (copy the array with the record in front), measured in
+// the same run.
 import { QueryObserver } from '@tanstack/react-query';
 import { it } from 'vitest';
 import { createQueryClient } from '../../../client/core/state/queryClient';
 import { queryKeys } from '../../../client/core/state/queryKeys';
 import { registerWorkspaceOperations } from '../../../client/workspaces/api/registerWorkspaceOperations';
 import { appendMessage } from '../../../client/workspaces/messages/messageCache';
+import { appendToList } from '../../../client/workspaces/messages/messageRules';
 import type { Message, WorkspaceMessages } from '../../../client/workspaces/workspaceRecords';
 import { message, messages, workspace, workspaceId } from './records.mjs';
 
@@ -37,6 +39,7 @@ it('appendMessage into 10,000 messages', async () => {
 
   const arrived: number[] = [];
   const confirmed: number[] = [];
+  const rule: number[] = [];
   const reference: number[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     // A message from someone else: not in the list, which is searched whole before it goes in front.
@@ -52,6 +55,12 @@ it('appendMessage into 10,000 messages', async () => {
     start = performance.now();
     appendMessage(client, answer, { filesAreDoneUploading: true });
     confirmed.push(performance.now() - start);
+
+    // The list rule alone, without the query cache around it.
+    start = performance.now();
+    const merged = appendToList(history, incoming);
+    rule.push(performance.now() - start);
+    if (merged.length !== MESSAGES + 1) throw new Error('the rule did not add the message');
 
     start = performance.now();
     const copy = [incoming, ...history];
@@ -72,6 +81,7 @@ it('appendMessage into 10,000 messages', async () => {
     [
       line(`a new message into ${MESSAGES.toLocaleString('en-US')}`, arrived),
       line('the confirmation of an own optimistic copy', confirmed),
+      line('the list rule alone (appendToList) for a new message', rule),
       `reference (copy the array with the record in front): median ${r.toFixed(3)} ms`,
     ].join('\n'),
   );
