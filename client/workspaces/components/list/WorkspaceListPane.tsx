@@ -1,5 +1,5 @@
 import { ActionIcon, Badge, Box, Group, Stack, Tabs, Text } from '@mantine/core';
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
 import { Virtuoso } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { isSupportAccount } from '../../../identity/api/myUserProfileQuery';
@@ -48,10 +48,13 @@ export function WorkspaceListPane({ wide, tab, tabRows, rows, badges, activity, 
   const labels = tabLabels(ownRoleId);
   const searchActive = search.result !== null;
 
-  const select = (workspaceId: string) => {
-    if (!wide) useAppStore.getState().setWorkspaceIndex(Math.max(0, rows.findIndex((w) => sameId(w.workspace_id, workspaceId))));
-    selectFromList(workspaceId, wide);
-  };
+  const select = useCallback(
+    (workspaceId: string) => {
+      if (!wide) useAppStore.getState().setWorkspaceIndex(Math.max(0, rows.findIndex((w) => sameId(w.workspace_id, workspaceId))));
+      selectFromList(workspaceId, wide);
+    },
+    [rows, wide],
+  );
 
   const tabButton = (index: number, count: number) => (
     <Tabs.Tab value={String(index)} rightSection={count > 0 ? <Badge size="sm" circle>{count}</Badge> : null}>
