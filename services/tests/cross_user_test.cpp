@@ -9,6 +9,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kOwnersClientNoteId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+
 class CrossUser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,6 +29,9 @@ class CrossUser : public ::testing::Test {
     ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 4}}, owner.access_token).status,
               200);
     ASSERT_EQ(server.post("/push/token", {{"fcmToken", "owner-device"}}, owner.access_token).status, 201);
+    password_id = server.post("/passwords/passwords", json::array({{{"name", "Bank"}}}), owner.access_token)
+                      .json()[0]["password_id"];
+    note_id = server.post("/notes/notes/sync", {{"note_id", kOwnersClientNoteId}}, owner.access_token).json()["note_id"];
     before = owner_state();
   }
 
@@ -38,12 +43,16 @@ class CrossUser : public ::testing::Test {
         {"events", server.get("/mgmt/user-events/" + owner.user_id, owner.access_token).json()},
         {"count", server.get("/push/sync-notification-counts", owner.access_token).json()["notification_count"]},
         {"tokens", server.get("/push/tokens", owner.access_token).json()},
+        {"passwords", server.get("/passwords/passwords", owner.access_token).json()},
+        {"notes", server.get("/notes/notes", owner.access_token).json()},
     };
   }
 
   TestServer server;
   Session owner;
   Session intruder;
+  std::string password_id;
+  std::string note_id;
   json before;
 };
 
@@ -65,6 +74,19 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"POST", "/push/sync-notification-counts", R"({"notification_count":9,"user_id":")" + id + "\"}", 200},
       {"POST", "/mgmt/user-events", R"({"action":"Login","date":"2026-03-02T09:00:00Z","user_id":")" + id + "\"}", 201},
       {"PUT", "/mgmt/user-profiles/me/agreeOnTerms/2", "", 200},
+      {"GET", "/passwords/passwords/" + password_id, "", 403},
+      {"PUT", "/passwords/passwords/" + password_id, R"({"data":{"name":"Taken"}})", 403},
+      {"DELETE", "/passwords/passwords/" + password_id, "", 403},
+      {"GET", "/notes/notes/" + note_id, "", 403},
+      {"PUT", "/notes/notes/" + note_id + "/name", R"({"name":"Taken"})", 403},
+      {"PUT", "/notes/notes/" + note_id + "/content", R"({"content":"[]"})", 403},
+      {"DELETE", "/notes/notes/" + note_id, "", 403},
+      {"POST", "/notes/notes/sync", R"({"content":"[]","note_id":")" + note_id + "\"}", 403},
+      // Client-made ids belong to their sender: the owner's makes a note of the intruder's own.
+      {"POST", "/notes/notes/sync", R"({"content":"[]","note_id":")" + std::string(kOwnersClientNoteId) + "\"}", 200},
+      {"POST", "/passwords/passwords", R"([{"name":"Copy","password_id":")" + password_id + "\"}]", 200},
+      {"POST", "/passwords/passwords/onboard", "", 200},
+      {"POST", "/notes/notes/onboard", "", 200},
   };
   for (const Attempt& attempt : attempts) {
     const HttpResult answer =
