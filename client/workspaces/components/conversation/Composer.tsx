@@ -1,0 +1,92 @@
+// The composer of the open workspace: its text is the workspace's draft, kept across switches and restarts.
+import { ActionIcon, Group, Textarea } from '@mantine/core';
+import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { withoutKey } from '../../../core/state/store/fields';
+import { useAppStore } from '../../../core/state/store/appStore';
+import { useLayoutMode } from '../../../core/ui/useLayoutMode';
+import { useMessageSender } from '../../messages/sending';
+import { useTypingNotifier } from '../../typing/typing';
+import { composerKeyAction, insertAtSelection } from './conversationRules';
+
+export const COMPOSER_PLACEHOLDER = 'Type message here...';
+
+function storeDraft(workspaceId: string, text: string): void {
+  const store = useAppStore.getState();
+  if (text === '') {
+    store.setWorkspaceMessages(withoutKey(store.workspaceMessages, workspaceId));
+    store.removeWorkspaceDraft(workspaceId);
+  } else {
+    store.setWorkspaceMessages({ ...store.workspaceMessages, [workspaceId]: text });
+    store.setWorkspaceDraft(workspaceId);
+  }
+}
+
+export function Composer({ workspaceId }: { workspaceId: string }) {
+  const wide = useLayoutMode() === 'wide';
+  const text = useAppStore((s) => s.workspaceMessages[workspaceId] ?? '');
+  const [expanded, setExpanded] = useState(false);
+  const sender = useMessageSender(workspaceId);
+  const typing = useTypingNotifier(workspaceId);
+  const input = useRef<HTMLTextAreaElement>(null);
+  const pendingCaret = useRef<number | null>(null);
+
+  useLayoutEffect(() => {
+    if (pendingCaret.current === null || !input.current) return;
+    input.current.setSelectionRange(pendingCaret.current, pendingCaret.current);
+    pendingCaret.current = null;
+  });
+
+  const change = (value: string) => {
+    storeDraft(workspaceId, value);
+    typing.notify();
+  };
+  const submit = () => {
+    if (text === '') return;
+    typing.cancel();
+    sender.send({ text });
+    setExpanded(false);
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.nativeEvent.isComposing) return;
+    const action = composerKeyAction(event.key, event.shiftKey, { wide, expanded });
+    if (action === 'send') {
+      event.preventDefault();
+      submit();
+    } else if (action === 'tab') {
+      event.preventDefault();
+      const field = event.currentTarget;
+      const next = insertAtSelection(text, field.selectionStart, field.selectionEnd, '\t');
+      pendingCaret.current = next.caret;
+      change(next.text);
+    }
+  };
+
+  return (
+    <Group gap="xs" p="sm" align="flex-end" wrap="nowrap" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
+      <ActionIcon
+        variant="subtle"
+        color="gray"
+        aria-label={expanded ? 'Collapse input' : 'Expand input'}
+        aria-pressed={expanded}
+        onClick={() => setExpanded((e) => !e)}
+      >
+        <span aria-hidden="true">{expanded ? '\u2913' : '\u2912'}</span>
+      </ActionIcon>
+      <Textarea
+        ref={input}
+        style={{ flex: 1 }}
+        value={text}
+        onChange={(event) => change(event.currentTarget.value)}
+        onKeyDown={onKeyDown}
+        placeholder={COMPOSER_PLACEHOLDER}
+        aria-label="Message"
+        autosize
+        minRows={expanded ? 8 : 1}
+        maxRows={expanded ? 16 : 6}
+      />
+      <ActionIcon size="lg" radius="xl" aria-label="Send" disabled={text === ''} onClick={submit}>
+        <span aria-hidden="true">{'\u27A4'}</span>
+      </ActionIcon>
+    </Group>
+  );
+}

@@ -1,0 +1,199 @@
+// The open workspace's messages, oldest at the top, virtualised; the rows before and after them,
+// and the scrolling rules the rest of the page relies on (`atWorkspaceBottom`, `forceMessageScroll`).
+import { ActionIcon, Badge, Box, Center, Loader, Text } from '@mantine/core';
+import { useEffect, useMemo, useRef } from 'react';
+import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
+import { useAppStore } from '../../../core/state/store/appStore';
+import type { TypingMember } from '../../../core/state/store/workspaceSlice';
+import { useLayoutMode } from '../../../core/ui/useLayoutMode';
+import { expiryRule } from '../../expiredAttachments';
+import { useActivityLists, useWorkspaceMessages } from '../../hooks/useWorkspaceData';
+import { sameId } from '../../../vault/vaultRecords';
+import { isPendingConnection } from '../../workspaceList';
+import type { Message, Workspace } from '../../workspaceRecords';
+import { isOwnMessage, PENDING_APPROVAL, timelineMessages, topRowText } from './conversationRules';
+import { MessageBubble, SystemMessage } from './MessageBubble';
+import { TypingBubble } from './TypingBubble';
+
+export const ESTIMATED_ROW_PX = 72;
+const OVERSCAN_ROWS = { wide: 10, narrow: 20 } as const;
+const NO_TYPING: TypingMember[] = [];
+
+interface TimelineContext {
+  workspace: Workspace;
+  hasMessages: boolean;
+  typing: TypingMember[];
+  onMarkerVisible: (visible: boolean) => void;
+}
+
+function TopRow({ context }: { context: TimelineContext }) {
+  return (
+    <Text size="xs" c="dimmed" ta="center" py="md">
+      {topRowText(context.workspace, context.hasMessages)}
+    </Text>
+  );
+}
+
+/** Visible exactly while the end of the newest message is in view. */
+function BottomMarker({ onVisible }: { onVisible: (visible: boolean) => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const marker = ref.current;
+    if (!marker || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (entry) onVisible(entry.isIntersecting);
+    });
+    observer.observe(marker);
+    return () => {
+      observer.disconnect();
+      onVisible(false);
+    };
+  }, [onVisible]);
+  return <div ref={ref} data-testid="newest-message-marker" style={{ height: 1 }} />;
+}
+
+function BottomRow({ context }: { context: TimelineContext }) {
+  const { workspace, typing } = context;
+  return (
+    <Box pb="sm">
+      <BottomMarker onVisible={context.onMarkerVisible} />
+      {typing.length > 0 ? (
+        <TypingBubble members={typing} />
+      ) : (
+        isPendingConnection(workspace) && (
+          <Text size="xs" c="dimmed" ta="center" py="xs">
+            {PENDING_APPROVAL}
+          </Text>
+        )
+      )}
+    </Box>
+  );
+}
+
+/** The newest message and the rows after it (the typing bubble) into view. */
+function scrollToNewest(list: VirtuosoHandle | null): void {
+  if (!list) return;
+  list.scrollToIndex({ index: 'LAST', align: 'end' });
+  requestAnimationFrame(() => list.scrollTo({ top: Number.MAX_SAFE_INTEGER }));
+}
+
+/** Where the first message missing from `after` stood in `before`. */
+function removedIndex(before: readonly Message[], after: readonly Message[]): number | undefined {
+  if (after.length >= before.length) return undefined;
+  const present = new Set(after.map((m) => String(m.message_id)));
+  const index = before.findIndex((m) => !present.has(String(m.message_id)));
+  return index < 0 ? undefined : index;
+}
+
+export interface TimelineProps {
+  workspace: Workspace;
+  ownUserId: string | undefined;
+  acceptsPosts: boolean;
+  /** Pointer input ignored and the loading state shown. */
+  settling: boolean;
+  loaded: boolean;
+}
+
+export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded }: TimelineProps) {
+  const workspaceId = String(workspace.workspace_id);
+  const layout = useLayoutMode();
+  const virtuoso = useRef<VirtuosoHandle>(null);
+  const newestFirst = useWorkspaceMessages(workspaceId);
+  const messages = useMemo(() => timelineMessages(newestFirst, workspace, ownUserId), [newestFirst, workspace, ownUserId]);
+  const isExpired = useMemo(() => expiryRule(newestFirst), [newestFirst]);
+  const typing = useAppStore((s) => s.membersTyping[workspaceId] ?? NO_TYPING);
+  const forceScroll = useAppStore((s) => s.forceMessageScroll);
+  const atBottom = useAppStore((s) => s.atWorkspaceBottom);
+  const selectedMessageId = useAppStore((s) => s.selectedMessageId);
+  const activity = useActivityLists();
+  const previous = useRef<Message[]>(messages);
+
+  const onMarkerVisible = useMemo(() => (visible: boolean) => useAppStore.getState().setAtWorkspaceBottom(visible), []);
+  const context = useMemo<TimelineContext>(
+    () => ({ workspace, hasMessages: messages.length > 0, typing, onMarkerVisible }),
+    [workspace, messages.length, typing, onMarkerVisible],
+  );
+
+  // Opening starts at the newest message (initialTopMostItemIndex); sending, a message or typing
+  // while at the newest, and other screens ask for it through `forceMessageScroll`.
+  useEffect(() => {
+    if (!loaded || !forceScroll) return;
+    scrollToNewest(virtuoso.current);
+    useAppStore.getState().setForceMessageScroll(false);
+  }, [loaded, forceScroll]);
+
+  // A message that disappears leaves the view at the one before it.
+  useEffect(() => {
+    const index = removedIndex(previous.current, messages);
+    previous.current = messages;
+    if (index !== undefined && messages.length > 0) virtuoso.current?.scrollToIndex({ index: Math.max(0, index - 1), align: 'end' });
+  }, [messages]);
+
+  useEffect(() => {
+    if (selectedMessageId === null) return;
+    const index = messages.findIndex((m) => String(m.message_id) === String(selectedMessageId));
+    if (index >= 0) virtuoso.current?.scrollToIndex({ index, align: 'center' });
+  }, [selectedMessageId, messages]);
+
+  const waitingCount =
+    activity.unread.filter((e) => sameId(e.workspace_id, workspaceId)).length +
+    activity.newReactions.filter((e) => sameId(e.workspace_id, workspaceId)).length;
+  const loading = settling || !loaded;
+
+  return (
+    <Box pos="relative" h="100%" style={{ pointerEvents: settling ? 'none' : undefined }} aria-busy={loading}>
+      {loaded && (
+        <Virtuoso<Message, TimelineContext>
+          ref={virtuoso}
+          style={{ height: '100%' }}
+          data={messages}
+          context={context}
+          computeItemKey={(_index, message) => String(message.message_id)}
+          defaultItemHeight={ESTIMATED_ROW_PX}
+          increaseViewportBy={OVERSCAN_ROWS[layout] * ESTIMATED_ROW_PX}
+          initialTopMostItemIndex={messages.length > 0 ? { index: 'LAST', align: 'end' } : 0}
+          followOutput={(bottom) => (bottom ? 'auto' : false)}
+          components={{ Header: TopRow, Footer: BottomRow }}
+          itemContent={(_index, message) =>
+            message.system_generated ? (
+              <SystemMessage message={message} />
+            ) : (
+              <MessageBubble
+                message={message}
+                own={isOwnMessage(message, ownUserId)}
+                acceptsPosts={acceptsPosts}
+                highlighted={selectedMessageId !== null && String(selectedMessageId) === String(message.message_id)}
+                isExpired={isExpired}
+              />
+            )
+          }
+        />
+      )}
+      {loading && (
+        <Center pos="absolute" inset={0} bg="rgba(255,255,255,0.6)" data-testid="timeline-loading">
+          <Loader size="sm" />
+        </Center>
+      )}
+      {layout === 'wide' && !atBottom && !loading && messages.length > 0 && (
+        <ActionIcon
+          pos="absolute"
+          bottom={16}
+          right={24}
+          radius="xl"
+          size="lg"
+          variant="filled"
+          aria-label="Scroll to newest message"
+          onClick={() => scrollToNewest(virtuoso.current)}
+        >
+          <span aria-hidden="true">{'\u2193'}</span>
+          {waitingCount > 0 && (
+            <Badge size="xs" circle color="red" pos="absolute" top={-6} right={-6}>
+              {waitingCount}
+            </Badge>
+          )}
+        </ActionIcon>
+      )}
+    </Box>
+  );
+}
