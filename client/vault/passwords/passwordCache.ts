@@ -31,12 +31,18 @@ export function applyRemovedPassword(client: QueryClient, id: PasswordEntry['pas
   updatePasswords(client, (list) => removePassword(list, id));
 }
 
-/** Each website's preview is asked for once; a failed one is not asked for again. */
-export function prefetchLinkPreviews(client: QueryClient, list: readonly PasswordEntry[]): void {
-  for (const url of new Set(list.map((entry) => entry.website_url).filter((url): url is string => !!url))) {
-    const queryKey = queryKeys.getLinkPreviewInfo({ url });
-    if (client.getQueryState(queryKey)) continue;
-    void client.prefetchQuery({ queryKey, staleTime: Infinity, retry: false });
-  }
-}
+// A long list must not send a request per website all at once: a few at a time, in list order.
+const PREVIEW_FETCHES_AT_ONCE = 4;
 
+/** Each website's preview is asked for once; a failed one is not asked for again. */
+export async function prefetchLinkPreviews(client: QueryClient, list: readonly PasswordEntry[]): Promise<void> {
+  const urls = [...new Set(list.map((entry) => entry.website_url).filter((url): url is string => !!url))];
+  let next = 0;
+  const fetchInTurn = async () => {
+    for (let url = urls[next++]; url !== undefined; url = urls[next++]) {
+      const queryKey = queryKeys.getLinkPreviewInfo({ url });
+      if (!client.getQueryState(queryKey)) await client.prefetchQuery({ queryKey, staleTime: Infinity, retry: false });
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(PREVIEW_FETCHES_AT_ONCE, urls.length) }, fetchInTurn));
+}

@@ -1,4 +1,4 @@
-import { useQuery } from '@tanstack/react-query';
+import { skipToken, useQuery } from '@tanstack/react-query';
 import { useSession } from '../../core/session/session';
 import { queryKeys } from '../../core/state/queryKeys';
 import type { LinkPreview } from '../../workspaces/workspaceRecords';
@@ -15,5 +15,5 @@ export function usePasswords() {
 
 /** A website's cached preview; the list's fetch asks for it, this only reads. */
 export function useLinkPreview(url: string | undefined) {
-  return useQuery<LinkPreview>({ queryKey: queryKeys.getLinkPreviewInfo({ url: url ?? '' }), enabled: false }).data;
+  return useQuery<LinkPreview>({ queryKey: queryKeys.getLinkPreviewInfo({ url: url ?? '' }), queryFn: skipToken }).data;
 }

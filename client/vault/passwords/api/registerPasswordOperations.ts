@@ -6,7 +6,7 @@ import { mutationKeys, queryKeys } from '../../../core/state/queryKeys';
 import { workspaceService } from '../../../workspaces/api/workspaceService';
 import { isClientMadeId } from '../../fileIds';
 import { cachedPasswords, prefetchLinkPreviews, updatePasswords } from '../passwordCache';
-import { findPassword, removePassword } from '../passwordList';
+import { findPassword, removePassword, sortPasswords } from '../passwordList';
 import { entriesOf, type PasswordEntry } from '../passwordRecords';
 import { forgetPendingPasswords, startPasswordSync, withPendingFromStorage } from '../passwordSync';
 import { passwordService, type PasswordService } from './passwordService';
@@ -40,7 +40,7 @@ export function registerPasswordOperations(client: QueryClient, service: Passwor
   client.setQueryDefaults(queryKeys.getPasswords(), {
     queryFn: async ({ signal }) => {
       const list = await withPendingFromStorage(client, entriesOf(await service.getPasswords(signal)));
-      prefetchLinkPreviews(client, list);
+      void prefetchLinkPreviews(client, sortPasswords(list));
       return list;
     },
     staleTime: 0,

@@ -1,0 +1,254 @@
+// The Passwords tab in Debian's Chromium with the services answered by the driver (route interception,
+// no services process): the interface bundle as the product builds it, signed in with a stored token
+// set. Each figure is printed next to a reference measured in the same run:
+//  - opening the tab with 5,000 entries to the first painted row, next to opening it with 10;
+//  - search, Enter to the one matching row painted, in 5,000 entries (goal p95 < 50 ms), next to 10;
+//  - encrypting and reading back 5,000 passwords with the client's cipher in the page, next to the
+//    same work by Node's OpenSSL (goal ≤ 3×).
+// usage: node bench/client/passwords/driver.mjs [--chromium PATH] [--rounds N]
+import { createCipheriv, createDecipheriv, createHash, randomBytes } from 'node:crypto';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
+import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
+import { freePort } from '../../../tests/e2e/support/processes.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../../..');
+const clientRequire = createRequire(path.join(repo, 'client/package.json'));
+const { chromium } = clientRequire('playwright-core');
+const vite = await import(pathToFileURL(path.join(repo, 'client/node_modules/vite/dist/node/index.js')).href);
+
+const { values: options } = parseArgs({
+  options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: '20' } },
+});
+const ROUNDS = Number(options.rounds);
+// Nothing listens here: the driver answers every request to it.
+const SERVICES = 'http://127.0.0.1:9';
+const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
+const ENTRIES = 5_000;
+const FEW = 10;
+// client/settings/local.env's PASSWORD_PUBLIC_KEY, which the bundle is built with.
+const PASSPHRASE = 'local-only-key';
+const ME = { user_id: 'bench0000000000000000000a', first_name: 'Avery', last_name: 'Stone', role_id: 1 };
+
+// ---- the OpenSSL salted format in Node: the reference, and the entries' stored passwords
+
+function keyAndIv(salt) {
+  let block = Buffer.alloc(0);
+  let all = Buffer.alloc(0);
+  while (all.length < 48) {
+    block = createHash('md5').update(Buffer.concat([block, Buffer.from(PASSPHRASE), salt])).digest();
+    all = Buffer.concat([all, block]);
+  }
+  return { key: all.subarray(0, 32), iv: all.subarray(32, 48) };
+}
+
+function encrypt(plain) {
+  const salt = randomBytes(8);
+  const { key, iv } = keyAndIv(salt);
+  const cipher = createCipheriv('aes-256-cbc', key, iv);
+  return Buffer.concat([Buffer.from('Salted__'), salt, cipher.update(plain, 'utf8'), cipher.final()]).toString('base64');
+}
+
+function decrypt(stored) {
+  const bytes = Buffer.from(stored, 'base64');
+  const { key, iv } = keyAndIv(bytes.subarray(8, 16));
+  const decipher = createDecipheriv('aes-256-cbc', key, iv);
+  return Buffer.concat([decipher.update(bytes.subarray(16)), decipher.final()]).toString('utf8');
+}
+
+const plainPassword = (i) => `pw-${i}-${'x'.repeat(i % 24)}`;
+
+function nodeCipher(passwords) {
+  const start = performance.now();
+  let mismatches = 0;
+  for (const plain of passwords) if (decrypt(encrypt(plain)) !== plain) mismatches++;
+  return { ms: performance.now() - start, mismatches };
+}
+
+// ---- the entries and the answers
+
+/** "Entry{i}" (4 digits) names exactly one entry. */
+const entryName = (i) => `Site ${i % 97} Entry${String(i).padStart(4, '0')}`;
+
+function entries(count) {
+  return Array.from({ length: count }, (_, i) => ({
+    password_id: `p${i.toString(16).padStart(23, '0')}`,
+    name: entryName(i),
+    website_url: `site${i}.example`,
+    user_name: `user${i}@example.org`,
+    password: encrypt(plainPassword(i)),
+    password_notes: i % 5 === 0 ? `notes ${i}` : null,
+    date_created: '2026-11-01T08:00:00.000Z',
+  }));
+}
+
+async function serve(context, list) {
+  const profile = { ...ME, mobile_number: '+12015550100', company_name: '', email_address: '', tos_valid: true, tos_version: 1 };
+  await context.route(`${SERVICES}/**`, async (route) => {
+    const request = route.request();
+    const { pathname } = new URL(request.url());
+    const json = (status, body) => route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
+    if (pathname === '/mgmt/user-profiles/me') return json(200, profile);
+    if (pathname === '/passwords/passwords' && request.method() === 'GET') return json(200, list);
+    if (pathname.endsWith('/negotiate') || pathname.includes('/link-info') || pathname.includes('/photo')) {
+      return json(404, { code: 'not-found', message: 'none' });
+    }
+    return json(200, request.method() === 'GET' ? [] : {});
+  });
+}
+
+async function vaultPage(browser, appUrl, list) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(() => {
+    localStorage.setItem('access_token', 'bench-access-token');
+    localStorage.setItem('expires_in', '3600');
+    localStorage.setItem('refresh_token', 'bench-refresh-token');
+    localStorage.setItem('issued_at', new Date().toString());
+    localStorage.setItem('tos_valid', 'true');
+  });
+  await serve(context, list);
+  const page = await context.newPage();
+  await page.goto(`${appUrl}/vault`);
+  await page.getByRole('tab', { name: 'Passwords' }).waitFor();
+  return { page, context };
+}
+
+// ---- what runs in the page
+
+/** Clicks the Passwords tab and resolves with the ms until the first row is painted. */
+function openTabAndTime(page) {
+  return page.evaluate(async () => {
+    const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Passwords');
+    if (!tab) throw new Error('no Passwords tab');
+    const start = performance.now();
+    tab.click();
+    await new Promise((resolve) => {
+      const check = () => (document.querySelector('[data-testid="password-row"]') ? resolve() : requestAnimationFrame(check));
+      requestAnimationFrame(check);
+    });
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    return performance.now() - start;
+  });
+}
+
+async function backToFiles(page) {
+  await page.getByRole('tab', { name: 'Files' }).click();
+  await page.getByTestId('password-row').first().waitFor({ state: 'detached' });
+}
+
+/** Types `term`, then times Enter to the one matching row painted. */
+async function searchAndTime(page, term) {
+  const box = page.getByRole('textbox', { name: 'Search passwords' });
+  await box.fill(term);
+  await page.evaluate(() => {
+    window.benchEnterAt = undefined;
+    document.querySelector('input[aria-label="Search passwords"]').addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') window.benchEnterAt = performance.now();
+    }, { once: true, capture: true });
+  });
+  const timing = page.evaluate((term) => new Promise((resolve) => {
+    const check = () => {
+      const rows = [...document.querySelectorAll('[data-testid="password-row"]')];
+      if (window.benchEnterAt !== undefined && rows.length === 1 && rows[0].textContent.includes(term)) {
+        return requestAnimationFrame(() => resolve(performance.now() - window.benchEnterAt));
+      }
+      requestAnimationFrame(check);
+    };
+    check();
+  }), term);
+  await box.press('Enter');
+  return timing;
+}
+
+async function clearSearch(page) {
+  await page.getByRole('button', { name: 'Clear Search Term' }).click();
+  await page.getByTestId('password-row').nth(1).waitFor();
+}
+
+async function serveCipherPage(work) {
+  const common = { configFile: false, root: path.join(here, 'page'), logLevel: 'warn', cacheDir: path.join(work, 'vite-cache') };
+  const outDir = path.join(work, 'cipher-page');
+  await vite.build({ ...common, build: { outDir, emptyOutDir: true, target: 'es2022' } });
+  const port = await freePort();
+  const server = await vite.preview({ ...common, build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
+  return { url: `http://127.0.0.1:${port}/`, close: () => server.close() };
+}
+
+// ---- figures
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+async function main() {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-passwords-'));
+  const bundle = await serveBundle(buildBundle(work, SERVICES));
+  const cipherPage = await serveCipherPage(work);
+  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args: ARGS });
+  try {
+    const figures = {};
+    for (const count of [FEW, ENTRIES]) {
+      const { page, context } = await vaultPage(browser, bundle.url, entries(count));
+      const open = [];
+      for (let round = 0; round < Math.min(ROUNDS, 10); round++) {
+        open.push(await openTabAndTime(page));
+        await backToFiles(page);
+      }
+      await openTabAndTime(page);
+      const search = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        search.push(await searchAndTime(page, `Entry${String((round * 7919) % count).padStart(4, '0')}`));
+        await clearSearch(page);
+      }
+      figures[count] = { open, search };
+      await context.close();
+    }
+
+    const passwords = Array.from({ length: ENTRIES }, (_, i) => plainPassword(i));
+    const cipher = await (await browser.newContext()).newPage();
+    await cipher.goto(cipherPage.url);
+    await cipher.waitForFunction(() => typeof window.benchCipher === 'function');
+    const inPage = [];
+    const inNode = [];
+    for (let round = 0; round < 5; round++) {
+      const page = await cipher.evaluate(({ passwords, passphrase }) => window.benchCipher(passwords, passphrase), { passwords, passphrase: PASSPHRASE });
+      const node = nodeCipher(passwords);
+      if (page.mismatches || node.mismatches) throw new Error('a password did not read back');
+      inPage.push(page.ms);
+      inNode.push(node.ms);
+    }
+    await cipher.context().close();
+
+    const many = figures[ENTRIES];
+    const few = figures[FEW];
+    const n = ENTRIES.toLocaleString('en-US');
+    console.log(
+      [
+        `open the Passwords tab to the first painted row, the list fetched: ${n} entries ${ms(many.open[0])}, ${FEW} entries ${ms(few.open[0])}; ` +
+          `ratio ${(many.open[0] / few.open[0]).toFixed(2)}x`,
+        `open it again (list cached): ${n} entries median ${ms(median(many.open.slice(1)))}, ${FEW} entries ${ms(median(few.open.slice(1)))}; ` +
+          `ratio ${(median(many.open.slice(1)) / median(few.open.slice(1))).toFixed(2)}x  [${many.open.slice(1).map(ms).join(', ')}]`,
+        `search, Enter to the one matching row painted, ${n} entries: p95 ${ms(percentile(many.search, 95))} (goal < 50 ms), median ${ms(median(many.search))}; ` +
+          `${FEW} entries p95 ${ms(percentile(few.search, 95))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
+        `encrypt and read back ${n} passwords: the client's cipher in Chromium median ${ms(median(inPage))}, Node's OpenSSL ${ms(median(inNode))}; ` +
+          `ratio ${(median(inPage) / median(inNode)).toFixed(2)}x (goal <= 3x)`,
+      ].join('\n'),
+    );
+  } finally {
+    await browser.close();
+    await cipherPage.close();
+    await bundle.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+await main();
