@@ -6,6 +6,9 @@ import { useAppStore } from '../core/state/store/appStore';
 import { sameId, type RecordId } from '../vault/vaultRecords';
 import type { LastMessageSummary, Workspace, WorkspaceStatus } from './workspaceRecords';
 
+/** Workspace ids from the list, events and routes compare as text. */
+export const sameWorkspace: (a: RecordId, b: RecordId) => boolean = sameId;
+
 export function cachedWorkspaces(client: QueryClient): Workspace[] | undefined {
   return client.getQueryData<Workspace[]>(queryKeys.getWorkspaces());
 }

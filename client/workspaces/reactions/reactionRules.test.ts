@@ -32,7 +32,7 @@ describe('reaction totals', () => {
 
 describe('the cached list of who reacted', () => {
   const list = [{ date: 'd0', type: 'like', user: other }];
-  it.each<[string, ReactionChange, Partial<ReactionRecord>, { type?: string; user?: { user_id?: string } }[]]>([
+  it.each<[string, ReactionChange, Partial<ReactionRecord>, { date?: string; type?: string; user?: { user_id?: string } }[]]>([
     ['added once per user', 'added', { type: 'love', user: other }, list],
     ['a new user is appended', 'added', { type: 'love', user: me }, [...list, { date: 'd1', type: 'love', user: me }]],
     ['updated replaces the entry', 'updated', { from_type: 'like', to_type: 'wow', user: other }, [{ date: 'd1', type: 'wow', user: other }]],
