@@ -55,13 +55,25 @@ export interface NoteSearch {
   content: ContentMatch[];
 }
 
+// Searches repeat over the same records; a changed note is a new object.
+const texts = new WeakMap<Note, string>();
+
+function cachedNoteText(note: Note): string {
+  let text = texts.get(note);
+  if (text === undefined) {
+    text = noteText(note.content);
+    texts.set(note, text);
+  }
+  return text;
+}
+
 /** `notes` in list order; a note may be in both sections. */
 export function searchNotes(notes: readonly Note[], term: string): NoteSearch {
   const lower = term.toLowerCase();
   const titles = notes.filter((note) => (note.name ?? '').toLowerCase().includes(lower));
   const content: ContentMatch[] = [];
   for (const note of notes) {
-    const text = noteText(note.content);
+    const text = cachedNoteText(note);
     if (text.includes(lower)) content.push({ note, text: contentSentences(text) });
   }
   return { titles, content };

@@ -1,5 +1,5 @@
 // The note document's nodes as the rich-text editor types them.
-import type { BaseEditor } from 'slate';
+import type { BaseEditor, BaseRange } from 'slate';
 import type { HistoryEditor } from 'slate-history';
 import type { ReactEditor } from 'slate-react';
 import type { Mark } from '../noteDocument';
@@ -22,5 +22,6 @@ declare module 'slate' {
     Editor: BaseEditor & ReactEditor & HistoryEditor;
     Element: NoteSlateElement;
     Text: NoteSlateText;
+    Range: BaseRange & { link?: string; highlight?: true };
   }
 }

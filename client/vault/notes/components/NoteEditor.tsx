@@ -1,0 +1,327 @@
+import { ActionIcon, Alert, Box, Checkbox, Group, Text, TextInput, Tooltip } from '@mantine/core';
+import { onlineManager, useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { createEditor, Text as SlateText, Transforms, type NodeEntry, type Range } from 'slate';
+import { withHistory } from 'slate-history';
+import { Editable, ReactEditor, Slate, useSlate, withReact, type RenderElementProps, type RenderLeafProps } from 'slate-react';
+import { desktopShell, inDesktopShell, openExternal } from '../../../core/host/host';
+import { mutationKeys } from '../../../core/state/queryKeys';
+import { useAppStore } from '../../../core/state/store/appStore';
+import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { ConfirmDelete } from '../../components/viewer/DeleteFilesConfirm';
+import { noteService } from '../api/noteService';
+import { cachedNotes, findNote } from '../noteCache';
+import { loadDocument, serialiseDocument, type Mark, type NoteDocument } from '../noteDocument';
+import { findLinks, isInsecureTarget } from '../noteLinks';
+import { highlightSegments, timeLabel } from '../noteList';
+import { noteTime, type Note } from '../noteRecords';
+import { saveNote } from '../noteSync';
+import { createSaveCadence, type SaveRequest } from '../saveCadence';
+import { isBlockActive, isMarkActive, markForKey, toggleBlock, toggleMark, withNoteBehaviour, type BlockButton } from '../editor/noteEditorCommands';
+
+const MAC = typeof navigator !== 'undefined' && /mac/i.test(navigator.platform || navigator.userAgent);
+
+const INSECURE_LINK = 'Visiting this website may not be safe, are you sure you want to proceed?';
+
+async function openLink(target: string): Promise<void> {
+  if (isInsecureTarget(target)) {
+    const confirmed = inDesktopShell()
+      ? await desktopShell().confirmDialog(INSECURE_LINK, { title: 'Detected an insecure link', kind: 'error' })
+      : window.confirm(INSECURE_LINK);
+    if (!confirmed) return;
+  }
+  await openExternal(target);
+}
+
+function Leaf({ attributes, children, leaf }: RenderLeafProps) {
+  let content = <>{children}</>;
+  if (leaf.bold) content = <strong>{content}</strong>;
+  if (leaf.italic) content = <em>{content}</em>;
+  if (leaf.underline) content = <u>{content}</u>;
+  if (leaf.strikethrough) content = <s>{content}</s>;
+  if (leaf.highlight) content = <mark>{content}</mark>;
+  const target = leaf.link;
+  if (target !== undefined) {
+    content = (
+      <a
+        href={target}
+        onClick={(event) => {
+          event.preventDefault();
+          void openLink(target).catch(() => undefined);
+        }}
+        onContextMenu={(event) => event.preventDefault()}
+        style={{ cursor: 'pointer' }}
+      >
+        {content}
+      </a>
+    );
+  }
+  return <span {...attributes}>{content}</span>;
+}
+
+function CheckItem({ attributes, children, element }: RenderElementProps) {
+  const editor = useSlate();
+  return (
+    <Group {...attributes} gap="xs" wrap="nowrap" align="flex-start" data-testid="note-todo">
+      <Box contentEditable={false} pt={3}>
+        <Checkbox
+          size="xs"
+          aria-label="Done"
+          checked={element.checked === true}
+          onChange={(event) => Transforms.setNodes(editor, { checked: event.currentTarget.checked }, { at: ReactEditor.findPath(editor, element) })}
+        />
+      </Box>
+      <Box style={{ flex: 1, textDecoration: element.checked ? 'line-through' : undefined }}>{children}</Box>
+    </Group>
+  );
+}
+
+function Block(props: RenderElementProps) {
+  const { attributes, element } = props;
+  const children = <>{props.children}</>;
+  switch (element.type) {
+    case 'bulleted-list':
+      return <ul {...attributes}>{children}</ul>;
+    case 'numbered-list':
+      return <ol {...attributes}>{children}</ol>;
+    case 'list-item':
+      return <li {...attributes}>{children}</li>;
+    case 'check-list-item':
+      return <CheckItem {...props} />;
+    case 'block-quote':
+      return <blockquote {...attributes}>{children}</blockquote>;
+    case 'heading-one':
+      return <h1 {...attributes}>{children}</h1>;
+    case 'heading-two':
+      return <h2 {...attributes}>{children}</h2>;
+    case 'link':
+      return (
+        <span {...attributes} style={{ textDecoration: 'underline' }}>
+          {children}
+        </span>
+      );
+    default:
+      return <p {...attributes}>{children}</p>;
+  }
+}
+
+const BLOCK_BUTTONS: { type: BlockButton; label: string; glyph: string }[] = [
+  { type: 'bulleted-list', label: 'Bulleted List', glyph: '•' },
+  { type: 'check-list-item', label: 'To Do', glyph: '☑' },
+];
+
+const MARK_BUTTONS: { mark: Mark; label: string; glyph: React.ReactNode }[] = [
+  { mark: 'bold', label: 'Bold', glyph: <strong>B</strong> },
+  { mark: 'italic', label: 'Italic', glyph: <em>I</em> },
+  { mark: 'underline', label: 'Underline', glyph: <u>U</u> },
+  { mark: 'strikethrough', label: 'Strikethrough', glyph: <s>S</s> },
+];
+
+function Toolbar({ onMark }: { onMark: (mark: Mark) => void }) {
+  const editor = useSlate();
+  return (
+    <Group gap={4} role="toolbar" aria-label="Formatting">
+      {BLOCK_BUTTONS.map(({ type, label, glyph }) => (
+        <Tooltip key={type} label={label}>
+          <ActionIcon
+            variant={isBlockActive(editor, type) ? 'filled' : 'subtle'}
+            aria-label={label}
+            aria-pressed={isBlockActive(editor, type)}
+            onMouseDown={(event) => {
+              event.preventDefault();
+              toggleBlock(editor, type);
+            }}
+          >
+            {glyph}
+          </ActionIcon>
+        </Tooltip>
+      ))}
+      {MARK_BUTTONS.map(({ mark, label, glyph }) => (
+        <Tooltip key={mark} label={label}>
+          <ActionIcon
+            variant={isMarkActive(editor, mark) ? 'filled' : 'subtle'}
+            aria-label={label}
+            aria-pressed={isMarkActive(editor, mark)}
+            onMouseDown={(event) => {
+              event.preventDefault();
+              onMark(mark);
+            }}
+          >
+            {glyph}
+          </ActionIcon>
+        </Tooltip>
+      ))}
+    </Group>
+  );
+}
+
+/** Web addresses as links, or while a search term is set its matches highlighted instead. */
+function decorations([node, path]: NodeEntry, term: string): Range[] {
+  if (!SlateText.isText(node) || node.text === '') return [];
+  if (term) {
+    const ranges: Range[] = [];
+    let offset = 0;
+    for (const segment of highlightSegments(node.text, term)) {
+      if (segment.match) ranges.push({ anchor: { path, offset }, focus: { path, offset: offset + segment.text.length }, highlight: true });
+      offset += segment.text.length;
+    }
+    return ranges;
+  }
+  return findLinks(node.text).map((link) => ({ anchor: { path, offset: link.start }, focus: { path, offset: link.end }, link: link.target }));
+}
+
+/** What the editor's saves read: the note's id (which changes when a note made offline is stored) and the title. */
+function createEditorSession(client: QueryClient, noteId: string, title: string, valueAtLoad: NoteDocument) {
+  let id = noteId;
+  let currentTitle = title;
+  const session = {
+    title: () => currentTitle,
+    setTitle: (next: string) => {
+      currentTitle = next;
+    },
+    follow: (next: string) => {
+      id = next;
+    },
+    cadence: createSaveCadence<NoteDocument>({
+      valueAtLoad,
+      online: () => onlineManager.isOnline(),
+      save: (request: SaveRequest<NoteDocument>) => {
+        const current = findNote(cachedNotes(client), id);
+        // A note deleted meanwhile is not brought back.
+        if (!current) return;
+        const content = request.document === undefined ? {} : { content: serialiseDocument(request.document) };
+        void saveNote(client, noteService, { ...current, name: request.name, ...content });
+      },
+    }),
+  };
+  return session;
+}
+
+/** The selected note's editor, made anew for each note; `noteId` follows the note when a note made offline is stored. */
+export function NoteEditor({ noteId }: { noteId: string }) {
+  const client = useQueryClient();
+  const term = useAppStore((s) => s.notesSearchTerm);
+  const [note] = useState<Note | undefined>(() => findNote(cachedNotes(client), noteId));
+  const [loaded] = useState(() => loadDocument(note?.content));
+  const [editor] = useState(() => withNoteBehaviour(withHistory(withReact(createEditor()))));
+  const [title, setTitle] = useState(note?.name ?? '');
+  const [savedAt, setSavedAt] = useState<string | Date | null | undefined>(() => (note ? noteTime(note) : null));
+  const [confirmingDelete, setConfirmingDelete] = useState(false);
+  const deletion = useMutation<unknown, Error, string>({ mutationKey: mutationKeys.deleteNote });
+
+  const [session] = useState(() => createEditorSession(client, noteId, title, loaded.document));
+  useEffect(() => session.follow(noteId), [session, noteId]);
+  // Mark toggles asked for while the body had no focus, applied when it gets it.
+  const waitingMarks = useRef(new Set<Mark>());
+  const applyWaiting = useRef(false);
+
+  const applyWaitingMarks = useCallback(() => {
+    if (!editor.selection) {
+      applyWaiting.current = true;
+      return;
+    }
+    applyWaiting.current = false;
+    for (const mark of waitingMarks.current) toggleMark(editor, mark);
+    waitingMarks.current.clear();
+  }, [editor]);
+
+  const onMark = useCallback(
+    (mark: Mark) => {
+      if (ReactEditor.isFocused(editor)) {
+        toggleMark(editor, mark);
+        return;
+      }
+      if (waitingMarks.current.has(mark)) waitingMarks.current.delete(mark);
+      else waitingMarks.current.add(mark);
+    },
+    [editor],
+  );
+
+  const decorate = useCallback((entry: NodeEntry) => decorations(entry, term), [term]);
+
+  const confirmDelete = () => {
+    setConfirmingDelete(false);
+    deletion.mutate(noteId);
+    void recordUsageEvent(USAGE_EVENTS.vaultNotes.DELETE_NOTE, noteId);
+    useAppStore.getState().setSelectedNoteId(null);
+  };
+
+  return (
+    <Box
+      h="100%"
+      style={{ display: 'flex', flexDirection: 'column' }}
+      data-testid="note-editor"
+      onKeyDownCapture={(event) => {
+        const mark = markForKey(event, MAC);
+        if (!mark) return;
+        event.preventDefault();
+        event.stopPropagation();
+        onMark(mark);
+      }}
+    >
+      <Slate
+        editor={editor}
+        initialValue={loaded.document}
+        onChange={(value) => {
+          if (applyWaiting.current && editor.selection) applyWaitingMarks();
+          if (!editor.operations.some((op) => op.type !== 'set_selection')) return;
+          if (session.cadence.bodyChanged(value as NoteDocument, session.title())) setSavedAt(new Date());
+        }}
+      >
+        <Group justify="space-between" px="lg" py="xs" wrap="nowrap" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }}>
+          <Toolbar onMark={onMark} />
+          <Group gap="sm" wrap="nowrap">
+            <Text size="sm" c="dimmed" data-testid="note-saved-at">
+              Auto-saved at {timeLabel(savedAt)}
+            </Text>
+            <ActionIcon variant="subtle" color="red" aria-label="Delete Note" onClick={() => setConfirmingDelete(true)}>
+              🗑
+            </ActionIcon>
+          </Group>
+        </Group>
+        <Box px="lg" pt="md">
+          <TextInput
+            variant="unstyled"
+            size="xl"
+            placeholder="Title"
+            aria-label="Title"
+            value={title}
+            onChange={(event) => {
+              setTitle(event.currentTarget.value);
+              session.setTitle(event.currentTarget.value);
+              session.cadence.titleChanged();
+              setSavedAt(new Date());
+            }}
+            onBlur={(event) => session.cadence.titleBlurred(event.currentTarget.value)}
+          />
+          {!loaded.readable && (
+            <Alert color="yellow" mt="xs">
+              This note’s stored text could not be read as a formatted note; it is shown as plain text and stays as it is until you edit it.
+            </Alert>
+          )}
+        </Box>
+        <Box px="lg" pb="lg" style={{ flex: 1, minHeight: 0, overflowY: 'auto' }}>
+          <Editable
+            aria-label="Note"
+            data-testid="note-body"
+            style={{ minHeight: '100%', outline: 'none', whiteSpace: 'pre-wrap' }}
+            renderElement={Block}
+            renderLeaf={Leaf}
+            decorate={decorate}
+            onFocus={applyWaitingMarks}
+            onKeyDown={(event) => {
+              if (event.key === 'Tab' && !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey) {
+                event.preventDefault();
+                editor.insertText('\t');
+              }
+            }}
+          />
+        </Box>
+      </Slate>
+      {confirmingDelete && (
+        <ConfirmDelete title="Are you sure?" text="Deleting this note is permanent and cannot be undone." onCancel={() => setConfirmingDelete(false)} onConfirm={confirmDelete} />
+      )}
+    </Box>
+  );
+}
