@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,15 @@ inline void expect_refusals(TestServer& server, std::string_view token, const st
       EXPECT_EQ(body.value("code", ""), r.code) << label;
     }
   }
+}
+
+// Every endpoint, without a token and with a made-up one, answers 401 unauthorized.
+inline void expect_token_required(TestServer& server, const std::vector<std::pair<const char*, std::string>>& endpoints,
+                                  const std::string& body) {
+  std::vector<Refusal> refusals;
+  for (const auto& [method, path] : endpoints) refusals.push_back({method, path, body, 401, "unauthorized"});
+  expect_refusals(server, "", refusals);
+  expect_refusals(server, "not-a-real-token", refusals);
 }
 
 }  // namespace talvo::testing

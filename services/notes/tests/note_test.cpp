@@ -249,14 +249,11 @@ TEST_F(Notes, BadInputIsRefusedWithAJsonErrorAndChangesNothing) {
       {"PUT", "/notes/notes/no-such-note/content", R"({"content":"x"})", 404, "note-not-found"},
       {"DELETE", "/notes/notes/no-such-note", "", 404, "note-not-found"},
   });
-  std::vector<Refusal> anonymous;
-  for (const auto& [method, path] : std::vector<std::pair<const char*, std::string>>{
-           {"POST", "/notes/notes"}, {"POST", "/notes/notes/onboard"}, {"POST", "/notes/notes/sync"},
-           {"GET", "/notes/notes"}, {"GET", one}, {"PUT", one + "/name"}, {"PUT", one + "/content"}, {"DELETE", one}}) {
-    anonymous.push_back({method, path, "{}", 401, "unauthorized"});
-  }
-  expect_refusals(server, "", anonymous);
-  expect_refusals(server, "not-a-real-token", anonymous);
+  expect_token_required(server,
+                        {{"POST", "/notes/notes"}, {"POST", "/notes/notes/onboard"}, {"POST", "/notes/notes/sync"},
+                         {"GET", "/notes/notes"}, {"GET", one}, {"PUT", one + "/name"}, {"PUT", one + "/content"},
+                         {"DELETE", one}},
+                        "{}");
   EXPECT_EQ(list(server, owner), json::array({fixture}));
 }
 

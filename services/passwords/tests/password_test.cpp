@@ -235,14 +235,10 @@ TEST_F(Passwords, BadInputIsRefusedWithAJsonErrorAndChangesNothing) {
       {"PUT", "/passwords/passwords/no-such-entry", R"({"data":{}})", 404, "password-not-found"},
       {"DELETE", "/passwords/passwords/no-such-entry", "", 404, "password-not-found"},
   });
-  std::vector<Refusal> anonymous;
-  for (const auto& [method, path] : std::vector<std::pair<const char*, std::string>>{
-           {"POST", "/passwords/passwords"}, {"POST", "/passwords/passwords/onboard"}, {"GET", "/passwords/passwords"},
-           {"GET", one}, {"PUT", one}, {"DELETE", one}}) {
-    anonymous.push_back({method, path, "[]", 401, "unauthorized"});
-  }
-  expect_refusals(server, "", anonymous);
-  expect_refusals(server, "not-a-real-token", anonymous);
+  expect_token_required(server,
+                        {{"POST", "/passwords/passwords"}, {"POST", "/passwords/passwords/onboard"},
+                         {"GET", "/passwords/passwords"}, {"GET", one}, {"PUT", one}, {"DELETE", one}},
+                        "[]");
   EXPECT_EQ(list(server, owner), json::array({fixture}));
 }
 
