@@ -78,6 +78,41 @@ test('a new group opens at once; its owner renames it and the name stays after a
   await context.close();
 });
 
+// An orange 8 × 8 PNG.
+const PICTURE = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP438CAFWEXHbQSAKmzX8FBxi1QAAAAAElFTkSuQmCC', 'base64');
+
+test('the owner gives a group a cropped picture and removes it again', async ({ browser }) => {
+  const { context, page } = await openAs(browser, AVERY);
+  await page.getByRole('tab', { name: /Groups/ }).click();
+  const name = unique('Photo ');
+  await page.getByRole('button', { name: 'Create Group' }).click();
+  await page.getByPlaceholder('Enter group name').fill(name);
+  await page.getByRole('button', { name: 'Create', exact: true }).click();
+  await page.getByRole('button', { name: 'View details' }).click();
+  const row = conversationRow(page, name);
+  await expect(row.getByRole('img', { name: 'Workspace Picture' })).toHaveCount(0);
+
+  await page.getByRole('button', { name: 'Upload Profile Photo' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Change Photo' });
+  const chooser = page.waitForEvent('filechooser');
+  await dialog.getByRole('button', { name: 'Browse' }).click();
+  await (await chooser).setFiles({ name: 'picture.png', mimeType: 'image/png', buffer: PICTURE });
+  await expect(dialog.getByRole('img', { name: 'Profile photo to crop' })).toBeVisible();
+  await dialog.getByRole('button', { name: 'Set' }).click();
+  await expect(dialog).toBeHidden();
+  await expect(row.getByRole('img', { name: 'Workspace Picture' })).toBeVisible(LIVE);
+
+  await page.getByRole('button', { name: 'Upload Profile Photo' }).click();
+  await dialog.getByRole('button', { name: 'Remove Avatar' }).click();
+  await dialog.getByRole('button', { name: 'Set' }).click();
+  await expect(row.getByRole('img', { name: 'Workspace Picture' })).toHaveCount(0);
+  await page.reload();
+  await page.getByRole('tab', { name: /Groups/ }).click();
+  await expect(conversationRow(page, name)).toBeVisible();
+  await expect(conversationRow(page, name).getByRole('img', { name: 'Workspace Picture' })).toHaveCount(0);
+  await context.close();
+});
+
 test('hiding a direct conversation closes it and takes it off the list', async ({ browser }) => {
   const workspaceId = await directWorkspace(AVERY, MORGAN);
   const { context, page } = await openAs(browser, AVERY);
