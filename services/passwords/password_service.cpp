@@ -68,13 +68,16 @@ Entry read_entry(const Statement& s) {
   return entry;
 }
 
+// Texts that were never given are left out, except the two that the clients read as null when
+// empty (the password and the notes).
 json entry_json(const Entry& entry) {
   json out = {{"password_id", entry.password_id}, {"date_created", entry.date_created}};
   for (const TextField& field : kTextFields) {
     const auto& value = entry.*field.member;
-    out[field.name] = value ? json(*value) : json(nullptr);
+    const bool nullable = field.member == &Entry::password || field.member == &Entry::password_notes;
+    if (value || nullable) out[field.name] = value ? json(*value) : json(nullptr);
   }
-  out["date_last_updated"] = entry.date_last_updated ? json(*entry.date_last_updated) : json(nullptr);
+  if (entry.date_last_updated) out["date_last_updated"] = *entry.date_last_updated;
   return out;
 }
 

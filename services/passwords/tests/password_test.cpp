@@ -92,7 +92,7 @@ TEST_F(Passwords, CreatedEntriesGetServiceIdsAndKeepEveryTextExactly) {
     EXPECT_FALSE(is_client_made_id(id)) << id;
     ids.insert(id);
     EXPECT_TRUE(is_iso_timestamp(entry["date_created"])) << entry;
-    EXPECT_TRUE(entry["date_last_updated"].is_null());
+    EXPECT_FALSE(entry.contains("date_last_updated")) << entry;
     EXPECT_FALSE(entry.contains("status") || entry.contains("colour") || entry.contains("notes")) << entry;
   }
   EXPECT_EQ(ids.size(), 3u);
@@ -103,9 +103,10 @@ TEST_F(Passwords, CreatedEntriesGetServiceIdsAndKeepEveryTextExactly) {
   EXPECT_TRUE(created[0]["password_notes"].is_null());
   EXPECT_EQ(created[1]["password"], "");
   EXPECT_EQ(created[1]["password_notes"], "from the import");
-  for (const char* field : {"name", "website_url", "user_name", "password", "password_notes"}) {
-    EXPECT_TRUE(created[2][field].is_null()) << field;
-  }
+  EXPECT_EQ(created[2], json({{"password_id", created[2]["password_id"]},
+                               {"date_created", created[2]["date_created"]},
+                               {"password", nullptr},
+                               {"password_notes", nullptr}}));
 
   EXPECT_EQ(list(server, owner), created);
   const HttpResult one = call(server, "GET", "/passwords/passwords/" + created[0]["password_id"].get<std::string>(), owner);
@@ -123,11 +124,13 @@ TEST_F(Passwords, UpdateChangesOnlyTheFieldsInData) {
   server.clock().advance(std::chrono::seconds(60));
 
   const HttpResult renamed =
-      call(server, "PUT", path, owner, {{"data", {{"name", "Big Bank"}, {"password", nullptr}, {"password_id", "x"}}}});
+      call(server, "PUT", path, owner,
+           {{"data", {{"name", "Big Bank"}, {"password", nullptr}, {"user_name", nullptr}, {"password_id", "x"}}}});
   ASSERT_EQ(renamed.status, 200) << renamed.body;
   json expected = entry;
   expected["name"] = "Big Bank";
   expected["password"] = nullptr;
+  expected.erase("user_name");
   expected["date_last_updated"] = renamed.json()["date_last_updated"];
   EXPECT_EQ(renamed.json(), expected);
   EXPECT_TRUE(is_iso_timestamp(expected["date_last_updated"]));
