@@ -1,4 +1,4 @@
-import { Button, Group, Modal, Stack, Text, Title } from '@mantine/core';
+import { Button, Group, Stack, Title } from '@mantine/core';
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
 import { failureText } from '../../../core/http/httpClient';
@@ -6,6 +6,7 @@ import { mutationKeys } from '../../../core/state/queryKeys';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { ConfirmDelete } from '../../components/viewer/DeleteFilesConfirm';
 import { showVaultToast } from '../../vaultToasts';
 import { passwordService } from '../api/passwordService';
 import type { DeletePasswordVariables } from '../api/registerPasswordOperations';
@@ -18,22 +19,6 @@ import { PasswordFormFields } from './PasswordFormFields';
 import { PasswordView } from './PasswordView';
 
 const isBlank = (entry: PasswordEntry) => !entry.name && !entry.website_url && !entry.password && !entry.password_notes;
-
-function DeleteConfirm({ onCancel, onConfirm }: { onCancel: () => void; onConfirm: () => void }) {
-  return (
-    <Modal opened onClose={onCancel} title="Are you sure?" centered>
-      <Text>Deleting this password is permanent and cannot be undone.</Text>
-      <Group justify="flex-end" mt="lg">
-        <Button variant="default" onClick={onCancel}>
-          Cancel
-        </Button>
-        <Button color="red" onClick={onConfirm}>
-          Delete
-        </Button>
-      </Group>
-    </Modal>
-  );
-}
 
 /** The selected entry: its view, or its edit form (at once for an entry without any content). */
 export function PasswordDetails({ entry }: { entry: PasswordEntry }) {
@@ -91,7 +76,14 @@ export function PasswordDetails({ entry }: { entry: PasswordEntry }) {
         </Button>
         <Button onClick={save}>Save Password</Button>
       </Group>
-      {confirming && <DeleteConfirm onCancel={() => setConfirming(false)} onConfirm={confirmDelete} />}
+      {confirming && (
+        <ConfirmDelete
+          title="Are you sure?"
+          text="Deleting this password is permanent and cannot be undone."
+          onCancel={() => setConfirming(false)}
+          onConfirm={confirmDelete}
+        />
+      )}
     </Stack>
   );
 }
