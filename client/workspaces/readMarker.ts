@@ -3,20 +3,13 @@
 import type { QueryClient } from '@tanstack/react-query';
 import { queryKeys } from '../core/state/queryKeys';
 import { isClientMadeId } from '../vault/fileIds';
+import { refetchActivityLists } from './activityLists';
 import { workspaceService } from './api/workspaceService';
 import { cachedMessages } from './messages/messageCache';
 import { dedupeMessages } from './messages/messageRules';
 import { sameId } from '../vault/vaultRecords';
 import { editWorkspace, findWorkspace } from './workspaceListCache';
 import type { ActivityElement } from './workspaceRecords';
-
-/** Refetches the unread and new-reaction lists; the navigation dot reads them from the cache. */
-export async function refetchActivityLists(client: QueryClient): Promise<void> {
-  await Promise.allSettled([
-    client.refetchQueries({ queryKey: queryKeys.getUnreadWorkspaceMessages(), exact: true }),
-    client.refetchQueries({ queryKey: queryKeys.getNewMessageReactions(), exact: true }),
-  ]);
-}
 
 /** Pure: the message id the marker should move to, or undefined when it stays. */
 export function readMarkerTarget(

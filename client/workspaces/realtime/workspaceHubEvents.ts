@@ -10,7 +10,7 @@ import { appendMessage, deleteMessage, updateMessage } from '../messages/message
 import { hasProcessingAttachments } from '../messages/messageRules';
 import { applyReaction } from '../reactions/reactions';
 import type { ReactionChange } from '../reactions/reactionRules';
-import { refetchActivityLists } from '../readMarker';
+import { refetchActivityLists, refreshActivityList } from '../activityLists';
 import { stopTyping } from '../typing/typing';
 import {
   archiveWorkspace,
@@ -60,7 +60,7 @@ function alertWhenInactive(title: string, body?: string): void {
 const isPendingConnection = (workspace: Workspace) => !!workspace.is_direct && workspace.invitation_id !== undefined && workspace.invitation_id !== null;
 
 function refetchUnread(client: QueryClient): void {
-  void client.refetchQueries({ queryKey: queryKeys.getUnreadWorkspaceMessages(), exact: true });
+  refreshActivityList(client, queryKeys.getUnreadWorkspaceMessages()).catch(() => undefined);
 }
 
 function onNewMessage(client: QueryClient, payload: unknown): void {
@@ -96,7 +96,7 @@ function onReaction(client: QueryClient, change: ReactionChange, payload: unknow
     const emoji = REACTION_EMOJI[reaction.type as ReactionType] ?? '';
     alertWhenInactive(`${fullName(reaction.user)} reacted to a message`, `Reacted ${emoji} to a message in ${reaction.workspace_name ?? ''}`);
   }
-  void client.refetchQueries({ queryKey: queryKeys.getNewMessageReactions(), exact: true });
+  refreshActivityList(client, queryKeys.getNewMessageReactions()).catch(() => undefined);
 }
 
 function onFilesProcessed(client: QueryClient, payload: unknown): void {
