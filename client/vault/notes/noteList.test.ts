@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { contentSentences, highlightSegments, searchNotes, sortNotes, timeLabel } from './noteList';
+import { contentSentences, highlightSegments, searchNotes, sortNotes } from './noteList';
 import type { Note } from './noteRecords';
 
 const body = (text: string) => JSON.stringify([{ type: 'paragraph', children: [{ text }] }]);
@@ -25,21 +25,6 @@ describe('sortNotes', () => {
   });
 });
 
-describe('timeLabel', () => {
-  const now = new Date(2026, 11, 16, 15, 30);
-  it.each([
-    ['today', new Date(2026, 11, 16, 9, 5), '9:05 AM'],
-    ['within the week', new Date(2026, 11, 12, 21, 0), 'Sat 9:00 PM'],
-    ['this year', new Date(2026, 2, 3, 8, 15), 'Mar 3 8:15 AM'],
-    ['an earlier year', new Date(2024, 6, 4, 12, 0), '7-4-24 12:00 PM'],
-    ['the same day of an earlier year', new Date(2025, 11, 16, 10, 0), '12-16-25 10:00 AM'],
-  ])('%s', (_name, date, label) => expect(timeLabel(date.toISOString(), now)).toBe(label));
-
-  it('has no label for no or an unreadable time', () => {
-    expect(timeLabel(null, now)).toBe('');
-    expect(timeLabel('soon', now)).toBe('');
-  });
-});
 
 describe('searchNotes', () => {
   const notes: Note[] = [

@@ -1,5 +1,4 @@
-// The list pane's rules: order, time labels, the two search sections and the highlighted parts of a line.
-import dayjs from 'dayjs';
+// The list pane's rules: order, the two search sections and the highlighted parts of a line.
 import { noteText } from './noteDocument';
 import { noteTime, type Note } from './noteRecords';
 
@@ -16,20 +15,6 @@ export function compareNotes(a: Note, b: Note): number {
 
 export function sortNotes(notes: readonly Note[]): Note[] {
   return [...notes].sort(compareNotes);
-}
-
-const WEEK_MS = 7 * 24 * 60 * 60 * 1000;
-
-/** The short time label of the list and of "Auto-saved at". */
-export function timeLabel(time: string | Date | null | undefined, now: Date = new Date()): string {
-  if (!time) return '';
-  const date = dayjs(time);
-  if (!date.isValid()) return '';
-  const today = dayjs(now);
-  if (date.isSame(today, 'day')) return date.format('h:mm A');
-  if (today.diff(date) < WEEK_MS && today.diff(date) >= 0) return date.format('ddd h:mm A');
-  if (date.year() === today.year()) return date.format('MMM D h:mm A');
-  return date.format('M-D-YY h:mm A');
 }
 
 /** The note text as the "Content" section shows it: sentences started with capitals. */

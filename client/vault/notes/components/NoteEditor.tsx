@@ -14,7 +14,8 @@ import { noteService } from '../api/noteService';
 import { cachedNotes, findNote } from '../noteCache';
 import { loadDocument, serialiseDocument, type Mark, type NoteDocument } from '../noteDocument';
 import { findLinks, isInsecureTarget } from '../noteLinks';
-import { highlightSegments, timeLabel } from '../noteList';
+import { shortTimeLabel } from '../../../core/ui/timeLabel';
+import { highlightSegments } from '../noteList';
 import { noteTime, type Note } from '../noteRecords';
 import { saveNote } from '../noteSync';
 import { createSaveCadence, type SaveRequest } from '../saveCadence';
@@ -273,7 +274,7 @@ export function NoteEditor({ noteId }: { noteId: string }) {
           <Toolbar onMark={onMark} />
           <Group gap="sm" wrap="nowrap">
             <Text size="sm" c="dimmed" data-testid="note-saved-at">
-              Auto-saved at {timeLabel(savedAt)}
+              Auto-saved at {shortTimeLabel(savedAt)}
             </Text>
             <ActionIcon variant="subtle" color="red" aria-label="Delete Note" onClick={() => setConfirmingDelete(true)}>
               🗑

@@ -4,7 +4,8 @@ import { Virtuoso } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
-import { highlightSegments, searchNotes, timeLabel } from '../noteList';
+import { shortTimeLabel } from '../../../core/ui/timeLabel';
+import { highlightSegments, searchNotes } from '../noteList';
 import { previewLine } from '../noteDocument';
 import { noteKey, noteTime, type Note } from '../noteRecords';
 
@@ -47,7 +48,7 @@ function NoteRow({ note, term, second }: { note: Note; term: string; second: Rea
       </Text>
       {!term && (
         <Text size="xs" c="dimmed">
-          {timeLabel(noteTime(note))}
+          {shortTimeLabel(noteTime(note))}
         </Text>
       )}
     </UnstyledButton>
