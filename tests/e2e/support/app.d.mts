@@ -14,6 +14,7 @@ export function startApp(
       transformIndex?: (html: string) => string;
       onRequest?: (request: IncomingMessage, response: ServerResponse) => boolean;
     };
+    servicesFlags?: string[];
   },
 ): Promise<LocalApp>;
 export interface TextedCode {

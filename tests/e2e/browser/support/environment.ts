@@ -20,7 +20,8 @@ export function required(name: string): string {
 
 /** Starts everything and returns the function that stops it again. */
 export async function startEnvironment(artifacts: string): Promise<() => Promise<void>> {
-  const app = await startApp(artifacts);
+  // The demo accounts and their conversations: two-user tests sign in as them.
+  const app = await startApp(artifacts, { servicesFlags: ['--seed', 'demo'] });
   process.env[ENV.appUrl] = app.appUrl;
   process.env[ENV.servicesUrl] = app.services.url;
   process.env[ENV.outbox] = app.services.outbox;

@@ -1,5 +1,6 @@
-// Every test signs in with numbers of its own, so attempt limits and accounts never meet.
-let next = Math.floor(Math.random() * 50) * 100;
+// Every test signs in with numbers of its own, so attempt limits and accounts never meet. Lines
+// 0100-0199 are left to the demo accounts.
+let next = 200 + Math.floor(Math.random() * 48) * 100;
 
 /** A valid US mobile number in E.164 and the national digits typed into the field. */
 export function freshNumber(): { e164: string; national: string } {
