@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { hostList, linkCardFor, messageTextParts, singleLink, withoutTrailingLink, type LinkSettings, type TextPart } from './messageLinks';
+import { hostList, linkCardFor, messageTextParts, postCardContent, previewPicture, singleLink, withoutTrailingLink, type LinkSettings, type TextPart } from './messageLinks';
 
 const MAPS = 'https://maps.example.com/search?q=';
 const links: LinkSettings = {
@@ -79,4 +79,20 @@ it('singleLink is the address of a one-link text only', () => {
 it('withoutTrailingLink drops the short link a post ends with', () => {
   expect(withoutTrailingLink('Big news today https://t.example/abc ')).toBe('Big news today');
   expect(withoutTrailingLink('https://t.example/abc in the middle')).toBe('https://t.example/abc in the middle');
+});
+
+it.each<[string, { title?: string; description?: string }, { author: string; text: string }]>([
+  ['an author and quoted text', { title: 'Ada Lovelace on X: "Engines at work https://t.example/xyz"' }, { author: 'Ada Lovelace', text: 'Engines at work' }],
+  ['curly quotes', { title: 'Ada on X: \u201cHi there\u201d' }, { author: 'Ada', text: 'Hi there' }],
+  ['a plain title and a description', { title: 'Ada', description: 'Hello https://t.example/1' }, { author: 'Ada', text: 'Hello' }],
+  ['nothing', {}, { author: '', text: '' }],
+])('postCardContent: %s', (_case, preview, content) => {
+  expect(postCardContent(preview)).toEqual(content);
+});
+
+it('previewPicture takes web addresses only', () => {
+  expect(previewPicture({ image: { url: 'https://example.com/a.png', logo: 'https://example.com/l.png' } })).toBe('https://example.com/a.png');
+  expect(previewPicture({ image: { logo: 'https://example.com/l.png' } })).toBe('https://example.com/l.png');
+  expect(previewPicture({ image: { url: 'javascript:alert(1)' } })).toBeUndefined();
+  expect(previewPicture(undefined)).toBeUndefined();
 });

@@ -2,6 +2,7 @@
 // which single-link messages show a card. Only http(s) and tel targets ever come out of here.
 import { findPhoneNumbersInText } from 'libphonenumber-js';
 import * as linkify from 'linkifyjs';
+import type { LinkPreview } from './workspaceRecords';
 
 /** A run of message text; `href` set when it is a link. */
 export interface TextPart {
@@ -170,4 +171,24 @@ export function linkOrigin(href: string): string {
 /** A post's text without the short link its service appends. */
 export function withoutTrailingLink(text: string): string {
   return text.replace(/\s*https?:\/\/\S+\s*$/i, '').trim();
+}
+
+/** The preview's picture when it is a web address: the page's image, else its logo. */
+export function previewPicture(preview: LinkPreview | undefined): string | undefined {
+  const picture = preview?.image?.url ?? preview?.image?.logo;
+  return typeof picture === 'string' && isHttpUrl(picture) ? picture : undefined;
+}
+
+export interface PostCardContent {
+  author: string;
+  text: string;
+}
+
+/** A post's preview title reads `{author} on {service}: "{text}"`; anything else is taken as the author alone. */
+export function postCardContent(preview: LinkPreview | undefined): PostCardContent {
+  const title = typeof preview?.title === 'string' ? preview.title : '';
+  const post = /^(.*?) on [^:]+: [\u201c"]?([\s\S]*?)[\u201d"]?$/.exec(title);
+  if (post) return { author: post[1]?.trim() ?? '', text: withoutTrailingLink(post[2] ?? '') };
+  const description = typeof preview?.description === 'string' ? preview.description : '';
+  return { author: title.trim(), text: withoutTrailingLink(description) };
 }
