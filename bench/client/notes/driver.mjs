@@ -1,0 +1,256 @@
+// The Notes tab in Debian's Chromium with the services answered by the driver (route interception,
+// no services process): the interface bundle as the product builds it, signed in with a stored token
+// set. Each figure is printed next to a reference measured in the same run:
+//  - opening the tab with 2,000 notes to the first painted row, next to opening it with 10;
+//  - search, Enter to the one matching row painted, in 2,000 notes (goal p95 < 50 ms), next to 10;
+//  - typing into a note of 20,000 words, key press to the next paint (goal p95 < 16 ms), next to the
+//    same typing into a plain textarea holding the same words; and the saves the typing caused
+//    (one per pause).
+// usage: node bench/client/notes/driver.mjs [--chromium PATH] [--rounds N]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath } from 'node:url';
+import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
+import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../../..');
+const clientRequire = createRequire(path.join(repo, 'client/package.json'));
+const { chromium } = clientRequire('playwright-core');
+
+const { values: options } = parseArgs({
+  options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: '20' } },
+});
+const ROUNDS = Number(options.rounds);
+// Nothing listens here: the driver answers every request to it.
+const SERVICES = 'http://127.0.0.1:9';
+const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
+const NOTES = 2_000;
+const FEW = 10;
+const LONG_WORDS = 20_000;
+const BURSTS = 4;
+const KEYS_PER_BURST = 40;
+const ME = { user_id: 'bench0000000000000000000b', first_name: 'Avery', last_name: 'Stone', role_id: 1 };
+
+const words = (count, seed) => Array.from({ length: count }, (_, i) => `word${(i * 31 + seed) % 997}`).join(' ');
+const paragraph = (text) => ({ type: 'paragraph', children: [{ text }] });
+
+/** "Topic{i}" (4 digits) is in exactly one title; the bodies never hold it. */
+function notes(count) {
+  return Array.from({ length: count }, (_, i) => ({
+    note_id: `n${i.toString(16).padStart(23, '0')}`,
+    name: `Plans Topic${String(i).padStart(4, '0')}`,
+    content: JSON.stringify([
+      paragraph(`${words(30, i)}. visit www.site${i}.example/page soon.`),
+      { type: 'bulleted-list', children: [{ type: 'list-item', children: [{ text: words(8, i + 1) }] }] },
+      { type: 'check-list-item', checked: i % 2 === 0, children: [{ text: words(5, i + 2) }] },
+    ]),
+    date_created: '2026-11-01T08:00:00.000Z',
+    date_last_updated: new Date(Date.UTC(2026, 10, 1) + i * 60_000).toISOString(),
+  }));
+}
+
+/** 20,000 words in paragraphs of 50, the first one carrying the note's title. */
+function longNote() {
+  const paragraphs = Array.from({ length: LONG_WORDS / 50 }, (_, i) => paragraph(words(50, i)));
+  return {
+    note_id: 'nlong00000000000000000000',
+    name: 'Long Topic9999',
+    content: JSON.stringify(paragraphs),
+    date_created: '2026-12-01T08:00:00.000Z',
+    date_last_updated: '2026-12-15T08:00:00.000Z',
+  };
+}
+
+async function serve(context, list, saves) {
+  const profile = { ...ME, mobile_number: '+12015550100', company_name: '', email_address: '', tos_valid: true, tos_version: 1 };
+  await context.route(`${SERVICES}/**`, async (route) => {
+    const request = route.request();
+    const { pathname } = new URL(request.url());
+    const json = (status, body) => route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
+    if (pathname === '/mgmt/user-profiles/me') return json(200, profile);
+    if (pathname === '/notes/notes' && request.method() === 'GET') return json(200, list);
+    if (pathname === '/notes/notes/sync') {
+      saves.push(Date.now());
+      return json(200, { ...request.postDataJSON(), date_last_updated: new Date().toISOString() });
+    }
+    if (pathname.endsWith('/negotiate') || pathname.includes('/photo')) return json(404, { code: 'not-found', message: 'none' });
+    return json(200, request.method() === 'GET' ? [] : {});
+  });
+}
+
+async function vaultPage(browser, appUrl, list, saves = []) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(() => {
+    localStorage.setItem('access_token', 'bench-access-token');
+    localStorage.setItem('expires_in', '3600');
+    localStorage.setItem('refresh_token', 'bench-refresh-token');
+    localStorage.setItem('issued_at', new Date().toString());
+    localStorage.setItem('tos_valid', 'true');
+  });
+  await serve(context, list, saves);
+  const page = await context.newPage();
+  await page.goto(`${appUrl}/vault`);
+  await page.getByRole('tab', { name: 'Notes' }).waitFor();
+  return { page, context };
+}
+
+/** Clicks the Notes tab and resolves with the ms until the first row is painted. */
+function openTabAndTime(page) {
+  return page.evaluate(async () => {
+    const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Notes');
+    if (!tab) throw new Error('no Notes tab');
+    const start = performance.now();
+    tab.click();
+    await new Promise((resolve) => {
+      const check = () => (document.querySelector('[data-testid="note-row"]') ? resolve() : requestAnimationFrame(check));
+      requestAnimationFrame(check);
+    });
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    return performance.now() - start;
+  });
+}
+
+async function backToFiles(page) {
+  await page.getByRole('tab', { name: 'Files' }).click();
+  await page.getByTestId('note-row').first().waitFor({ state: 'detached' });
+}
+
+/** Types `term`, then times Enter to the one matching row painted. */
+async function searchAndTime(page, term) {
+  const box = page.getByRole('textbox', { name: 'Search notes' });
+  await box.fill(term);
+  await page.evaluate(() => {
+    window.benchEnterAt = undefined;
+    document.querySelector('input[aria-label="Search notes"]').addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') window.benchEnterAt = performance.now();
+    }, { once: true, capture: true });
+  });
+  const timing = page.evaluate((term) => new Promise((resolve) => {
+    const check = () => {
+      const rows = [...document.querySelectorAll('[data-testid="note-row"]')];
+      if (window.benchEnterAt !== undefined && rows.length === 1 && rows[0].textContent.includes(term)) {
+        return requestAnimationFrame(() => resolve(performance.now() - window.benchEnterAt));
+      }
+      requestAnimationFrame(check);
+    };
+    check();
+  }), term);
+  await box.press('Enter');
+  return timing;
+}
+
+async function clearSearch(page) {
+  await page.getByRole('button', { name: 'Clear Search Term' }).click();
+  await page.getByTestId('note-row').nth(1).waitFor();
+}
+
+/** Records, for every key press in the page, the ms from keydown to the frame after its change is painted. */
+function watchKeyToPaint(page) {
+  return page.evaluate(() => {
+    window.benchKeyToPaint = [];
+    document.addEventListener('keydown', () => {
+      const start = performance.now();
+      // The frame after the one that follows the handlers: the change has been painted by then.
+      requestAnimationFrame(() => setTimeout(() => window.benchKeyToPaint.push(performance.now() - start), 0));
+    }, { capture: true });
+  });
+}
+
+/** Types `BURSTS` bursts at the end of the focused field, each followed by a pause of a second. */
+async function typeBursts(page) {
+  for (let burst = 0; burst < BURSTS; burst++) {
+    for (let key = 0; key < KEYS_PER_BURST; key++) await page.keyboard.press(key % 6 === 5 ? 'Space' : 'KeyA');
+    await page.waitForTimeout(1000);
+  }
+  return page.evaluate(() => window.benchKeyToPaint.splice(0));
+}
+
+async function typingFigures(browser, appUrl) {
+  const saves = [];
+  const note = longNote();
+  const { page, context } = await vaultPage(browser, appUrl, [note, ...notes(FEW)], saves);
+  await page.getByRole('tab', { name: 'Notes' }).click();
+  await page.getByTestId('note-row').filter({ hasText: 'Long Topic9999' }).click();
+  const body = page.getByTestId('note-body');
+  await body.waitFor();
+  await body.press('ControlOrMeta+End');
+  await watchKeyToPaint(page);
+  const editor = await typeBursts(page);
+  const editorSaves = saves.length;
+
+  // The reference: a plain textarea holding the same words, in the same page.
+  const text = JSON.parse(note.content).map((p) => p.children[0].text).join('\n');
+  await page.evaluate((text) => {
+    const area = document.createElement('textarea');
+    area.id = 'bench-reference';
+    area.value = text;
+    area.style.cssText = 'position:fixed;inset:100px;z-index:100000;';
+    document.body.append(area);
+    area.focus();
+    area.setSelectionRange(text.length, text.length);
+  }, text);
+  const textarea = await typeBursts(page);
+  await context.close();
+  return { editor, textarea, editorSaves };
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+async function main() {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-notes-'));
+  const bundle = await serveBundle(buildBundle(work, SERVICES));
+  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args: ARGS });
+  try {
+    const figures = {};
+    for (const count of [FEW, NOTES]) {
+      const { page, context } = await vaultPage(browser, bundle.url, notes(count));
+      const open = [];
+      for (let round = 0; round < Math.min(ROUNDS, 10); round++) {
+        open.push(await openTabAndTime(page));
+        await backToFiles(page);
+      }
+      await openTabAndTime(page);
+      const search = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        search.push(await searchAndTime(page, `Topic${String((round * 7919) % count).padStart(4, '0')}`));
+        await clearSearch(page);
+      }
+      figures[count] = { open, search };
+      await context.close();
+    }
+    const typing = await typingFigures(browser, bundle.url);
+
+    const many = figures[NOTES];
+    const few = figures[FEW];
+    const n = NOTES.toLocaleString('en-US');
+    const w = LONG_WORDS.toLocaleString('en-US');
+    console.log(
+      [
+        `open the Notes tab to the first painted row, the list fetched: ${n} notes ${ms(many.open[0])}, ${FEW} notes ${ms(few.open[0])}; ` +
+          `ratio ${(many.open[0] / few.open[0]).toFixed(2)}x`,
+        `open it again (list cached): ${n} notes median ${ms(median(many.open.slice(1)))}, ${FEW} notes ${ms(median(few.open.slice(1)))}; ` +
+          `ratio ${(median(many.open.slice(1)) / median(few.open.slice(1))).toFixed(2)}x`,
+        `search, Enter to the one matching row painted, ${n} notes: p95 ${ms(percentile(many.search, 95))} (goal < 50 ms), median ${ms(median(many.search))}; ` +
+          `${FEW} notes p95 ${ms(percentile(few.search, 95))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
+        `typing into a ${w}-word note, key press to paint: p95 ${ms(percentile(typing.editor, 95))} (goal < 16 ms), median ${ms(median(typing.editor))}; ` +
+          `a plain textarea with the same words p95 ${ms(percentile(typing.textarea, 95))}; ratio of the p95s ${(percentile(typing.editor, 95) / percentile(typing.textarea, 95)).toFixed(2)}x`,
+        `saves while typing ${BURSTS} bursts of ${KEYS_PER_BURST} keys with a pause after each: ${typing.editorSaves} (one per pause: ${BURSTS})`,
+      ].join('\n'),
+    );
+  } finally {
+    await browser.close();
+    await bundle.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+await main();
