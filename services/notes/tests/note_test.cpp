@@ -127,6 +127,11 @@ TEST_F(Notes, SyncStoresANoteMadeOfflineOnceAndUpdatesItOnEveryResend) {
   EXPECT_EQ(call(server, "POST", "/notes/notes/sync", owner, {{"note_id", "no-such-note"}}).json()["code"],
             "note-not-found");
   EXPECT_EQ(list(server, owner).size(), 3u);
+
+  // The pairing is stored, not remembered in memory.
+  server.restart();
+  EXPECT_EQ(id_of(ok(call(server, "POST", "/notes/notes/sync", owner, {{"note_id", kClientId}, {"content", "[4]"}}))), id);
+  EXPECT_EQ(list(server, owner).size(), 3u);
 }
 
 TEST_F(Notes, NameAndContentChangeOneAtATime) {
