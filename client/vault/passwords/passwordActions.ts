@@ -2,7 +2,7 @@
 import { onlineManager, type QueryClient } from '@tanstack/react-query';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { newClientId } from '../fileIds';
+import { isClientMadeId, newClientId } from '../fileIds';
 import { showVaultToast } from '../vaultToasts';
 import type { PasswordService } from './api/passwordService';
 import { applyCreatedPasswords, applyUpdatedPassword, cachedPasswords, updatePasswords } from './passwordCache';
@@ -53,7 +53,8 @@ export async function saveEditedPassword(
   const passwordId = entry.password_id;
   if (!data || passwordId === undefined || passwordId === null) return false;
   void recordUsageEvent(EVENTS.EDITED_PASSWORD_SAVED, String(passwordId));
-  if (!onlineManager.isOnline()) {
+  // An entry the service does not have yet goes with its create, changed.
+  if (!onlineManager.isOnline() || isClientMadeId(passwordId)) {
     await keepPendingPassword(client, { ...entry, ...data, status: PENDING });
     return true;
   }
