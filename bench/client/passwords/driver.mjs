@@ -238,7 +238,7 @@ async function main() {
         `open it again (list cached): ${n} entries median ${ms(median(many.open.slice(1)))}, ${FEW} entries ${ms(median(few.open.slice(1)))}; ` +
           `ratio ${(median(many.open.slice(1)) / median(few.open.slice(1))).toFixed(2)}x  [${many.open.slice(1).map(ms).join(', ')}]`,
         `search, Enter to the one matching row painted, ${n} entries: p95 ${ms(percentile(many.search, 95))} (goal < 50 ms), median ${ms(median(many.search))}; ` +
-          `${FEW} entries p95 ${ms(percentile(few.search, 95))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
+          `${FEW} entries p95 ${ms(percentile(few.search, 95))}, median ${ms(median(few.search))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
         `encrypt and read back ${n} passwords: the client's cipher in Chromium median ${ms(median(inPage))}, Node's OpenSSL ${ms(median(inNode))}; ` +
           `ratio ${(median(inPage) / median(inNode)).toFixed(2)}x (goal <= 3x)`,
       ].join('\n'),
