@@ -33,7 +33,8 @@ export function shouldPollProcessing(message: Message, now: number): boolean {
   return Number.isFinite(delivered) && now - delivered < PROCESSING_POLL_WINDOW_MS;
 }
 
-function useUploading(message: Message): boolean {
+/** Some attachment of the message has an upload running. */
+export function useUploading(message: Message): boolean {
   return useAppStore((s) => (message.attachments ?? []).some((a) => a.correlation_id !== undefined && a.correlation_id in s.uploadsProgress));
 }
 

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { useLayoutMode } from '../../../core/ui/useLayoutMode';
 import { UserAvatar } from '../../../identity/components/UserAvatar';
-import { useDeliveryWatch } from '../../messages/deliveryWatch';
+import { useDeliveryWatch, useUploading } from '../../messages/deliveryWatch';
 import { linkCardFor, singleLink } from '../../messageLinks';
 import type { Message, MessageAttachment } from '../../workspaceRecords';
 import { AttachmentList } from './Attachments';
@@ -39,10 +39,6 @@ export function SystemMessage({ message }: { message: Message }) {
 function DeliveryWatch({ message }: { message: Message }) {
   useDeliveryWatch(message);
   return null;
-}
-
-function useUploading(message: Message): boolean {
-  return useAppStore((s) => (message.attachments ?? []).some((a) => a.correlation_id !== undefined && a.correlation_id in s.uploadsProgress));
 }
 
 function useLongPress(onPress: () => void) {
