@@ -1,0 +1,51 @@
+import { Box, Button, Group, Stack, Text } from '@mantine/core';
+
+interface VaultPanesProps {
+  narrow: boolean;
+  /** The tab bar. */
+  tabs: React.ReactNode;
+  search: React.ReactNode;
+  list: React.ReactNode;
+  /** The bottom bar under the list (the tab's create button); none when null. */
+  bottom: React.ReactNode;
+  right: React.ReactNode;
+  /** Narrow layouts show the right pane alone (with Back) while something is open in it. */
+  rightOpen: boolean;
+  onBack: () => void;
+}
+
+/** A vault tab's two panes: title, tab bar, search, list and bottom bar on the left; the open item on the right. */
+export function VaultPanes({ narrow, tabs, search, list, bottom, right, rightOpen, onBack }: VaultPanesProps) {
+  const showRightAlone = narrow && rightOpen;
+  return (
+    <Group h="100%" gap={0} wrap="nowrap" align="stretch">
+      {!showRightAlone && (
+        <Stack gap={0} h="100%" w={narrow ? '100%' : 340} style={{ borderRight: narrow ? undefined : '1px solid var(--mantine-color-gray-3)', flexShrink: 0 }}>
+          <Box px="lg" pt="lg">
+            <Text fw={700} fz={26}>
+              Vault
+            </Text>
+          </Box>
+          {tabs}
+          <Box px="lg" py="sm">
+            {search}
+          </Box>
+          <Box style={{ flex: 1, minHeight: 0 }}>{list}</Box>
+          {bottom !== null && <Box p="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>{bottom}</Box>}
+        </Stack>
+      )}
+      {(!narrow || showRightAlone) && (
+        <Stack gap={0} style={{ flex: 1, minWidth: 0 }} h="100%">
+          {showRightAlone && (
+            <Box px="md" pt="sm">
+              <Button variant="subtle" onClick={onBack}>
+                Back
+              </Button>
+            </Box>
+          )}
+          <Box style={{ flex: 1, minHeight: 0 }}>{right}</Box>
+        </Stack>
+      )}
+    </Group>
+  );
+}
