@@ -142,7 +142,7 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
   const loading = settling || !loaded;
 
   return (
-    <Box pos="relative" h="100%" style={{ pointerEvents: settling ? 'none' : undefined }} aria-busy={loading}>
+    <Box pos="relative" h="100%" style={{ pointerEvents: settling ? 'none' : undefined }} aria-busy={loading} data-testid="timeline">
       {loaded && (
         <Virtuoso<Message, TimelineContext>
           ref={virtuoso}
