@@ -1,7 +1,7 @@
 // The conversation list against the real services: recency and unread marks after a new message,
 // the local search and its sections, creating and renaming a group, hiding a direct conversation.
 import { expect, test } from '@playwright/test';
-import { AVERY, MORGAN, conversationRow, directWorkspace, fullName, hideAs, openAs, sendAs } from '../support/conversations';
+import { AVERY, JORDAN, MORGAN, conversationRow, directWorkspace, fullName, hideAs, openAs, sendAs } from '../support/conversations';
 
 const LIVE = { timeout: 20000 };
 const unique = (text: string): string => `${text}${Math.random().toString(36).slice(2, 8)}`;
@@ -22,12 +22,17 @@ test('a new message moves its conversation to the top with an unread mark; the s
   await expect(rows.first().getByRole('status', { name: 'New activity' })).toBeVisible();
   await expect(page.getByRole('tab', { name: /Direct Messages/ })).toContainText(/\d/);
 
+  // The conversation open when the search starts is put aside, and back when it closes.
+  await conversationRow(page, fullName(JORDAN)).click();
+  await expect(page.getByTestId('workspace-title')).toHaveText(fullName(JORDAN));
+
   // One character does nothing; a word searches and shows only the sections that have hits.
   const box = page.getByRole('textbox', { name: 'Search conversations' });
   await box.fill('z');
   await box.press('Enter');
   await expect(conversationRow(page, fullName(MORGAN))).toBeVisible();
   await expect(page.getByTestId('search-hit')).toHaveCount(0);
+  await expect(page.getByTestId('workspace-title')).toHaveText(fullName(JORDAN));
   await box.fill(word);
   await box.press('Enter');
   const hit = page.getByTestId('search-hit').filter({ hasText: word });
@@ -40,10 +45,11 @@ test('a new message moves its conversation to the top with an unread mark; the s
   await hit.click();
   await expect(page.getByTestId('workspace-title')).toHaveText(fullName(MORGAN));
 
-  // Closing the search shows the list again.
+  // Closing the search shows the list again and reopens the conversation put aside.
   await page.getByRole('button', { name: 'Clear Search Term' }).click();
   await expect(page.getByTestId('search-hit')).toHaveCount(0);
   await expect(conversationRow(page, fullName(MORGAN))).toBeVisible();
+  await expect(page.getByTestId('workspace-title')).toHaveText(fullName(JORDAN));
   await context.close();
 });
 
