@@ -121,6 +121,28 @@ void migrate(Store& store) {
       PRIMARY KEY (user_id, message_id, reactor_id)
     );
     CREATE INDEX workspace_new_reactions_by_workspace ON workspace_new_reactions (workspace_id, user_id);
+  )sql",
+                               // Unread messages are told by each member's read position instead of a row
+                               // per member and message: a message to a large group is one write, not one
+                               // scattered B-tree insert per member. A message is read when it sorts at or
+                               // before the bookmarked one and had arrived (by `seq`) when it was set.
+                               R"sql(
+    ALTER TABLE workspace_messages ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+    UPDATE workspace_messages SET seq = rowid;
+    CREATE INDEX workspace_messages_by_seq ON workspace_messages (workspace_id, seq);
+    CREATE TABLE workspace_counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+    INSERT INTO workspace_counters (name, value)
+      SELECT 'message_seq', COALESCE(MAX(seq), 0) FROM workspace_messages;
+    ALTER TABLE workspace_members ADD COLUMN join_seq INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE workspace_members ADD COLUMN read_seq INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE workspace_members ADD COLUMN read_sent TEXT NOT NULL DEFAULT '';
+    ALTER TABLE workspace_members ADD COLUMN read_delivered TEXT NOT NULL DEFAULT '';
+    UPDATE workspace_members SET
+      read_seq = (SELECT value FROM workspace_counters WHERE name = 'message_seq'),
+      read_sent = (SELECT date_sent FROM workspace_messages m WHERE m.message_id = bookmark_message_id),
+      read_delivered = (SELECT date_delivered FROM workspace_messages m WHERE m.message_id = bookmark_message_id)
+      WHERE bookmark_message_id IN (SELECT message_id FROM workspace_messages);
+    DROP TABLE workspace_unread;
   )sql"});
 }
 
@@ -170,10 +192,11 @@ std::optional<WorkspaceRow> find_membership(Store& store, std::string_view works
 }
 
 void add_member(Store& store, const Clock& clock, std::string_view workspace_id, std::string_view user_id) {
+  // What was said before someone joined is not unread for them.
   store
       .prepare(
-          "INSERT INTO workspace_members (workspace_id, user_id, date_added) VALUES (?1, ?2, ?3) "
-          "ON CONFLICT DO NOTHING")
+          "INSERT INTO workspace_members (workspace_id, user_id, date_added, join_seq) "
+          "SELECT ?1, ?2, ?3, value FROM workspace_counters WHERE name = 'message_seq' ON CONFLICT DO NOTHING")
       .bind(1, workspace_id)
       .bind(2, user_id)
       .bind(3, iso8601(clock.now()))
@@ -306,13 +329,12 @@ void insert_message(Store& store, const MessageRow& row, const std::vector<Attac
         .bind(8, row.system_generated)
         .run();
     add_attachments(store, row.message_id, attachments);
+    store.prepare("UPDATE workspace_counters SET value = value + 1 WHERE name = 'message_seq'").run();
     store
         .prepare(
-            "INSERT INTO workspace_unread (user_id, workspace_id, message_id) "
-            "SELECT user_id, workspace_id, ?2 FROM workspace_members WHERE workspace_id = ?1 AND user_id != ?3")
-        .bind(1, row.workspace_id)
-        .bind(2, row.message_id)
-        .bind(3, row.sender_id)
+            "UPDATE workspace_messages SET seq = (SELECT value FROM workspace_counters WHERE name = 'message_seq') "
+            "WHERE message_id = ?1")
+        .bind(1, row.message_id)
         .run();
     store.prepare("UPDATE workspace_members SET hidden = 0 WHERE workspace_id = ?1 AND hidden != 0")
         .bind(1, row.workspace_id)
@@ -347,8 +369,7 @@ void remove_message(Store& store, std::string_view message_id, std::string_view 
         .bind(1, message_id)
         .bind(2, date_removed)
         .run();
-    for (const char* table : {"workspace_attachments", "workspace_reactions", "workspace_unread",
-                              "workspace_new_reactions"}) {
+    for (const char* table : {"workspace_attachments", "workspace_reactions", "workspace_new_reactions"}) {
       store.prepare(sql("DELETE FROM ", table, " WHERE message_id = ?1")).bind(1, message_id).run();
     }
   });
@@ -449,22 +470,21 @@ void delete_reaction(Store& store, std::string_view message_id, std::string_view
 
 void mark_read_through(Store& store, std::string_view user_id, const MessageRow& message) {
   store.transaction([&] {
+    // The read position only moves forward, so a bookmark set on an older message never makes
+    // read messages unread again.
     store
         .prepare(
-            "UPDATE workspace_members SET bookmark_message_id = ?3 WHERE workspace_id = ?1 AND user_id = ?2")
+            "UPDATE workspace_members SET bookmark_message_id = ?3, "
+            "read_seq = (SELECT value FROM workspace_counters WHERE name = 'message_seq'), "
+            "read_delivered = CASE WHEN (?4 > read_sent OR (?4 = read_sent AND ?5 > read_delivered)) "
+            "THEN ?5 ELSE read_delivered END, "
+            "read_sent = MAX(read_sent, ?4) "
+            "WHERE workspace_id = ?1 AND user_id = ?2")
         .bind(1, message.workspace_id)
         .bind(2, user_id)
         .bind(3, message.message_id)
-        .run();
-    store
-        .prepare(
-            "DELETE FROM workspace_unread WHERE user_id = ?1 AND workspace_id = ?2 AND message_id IN ("
-            "SELECT message_id FROM workspace_messages WHERE workspace_id = ?2 "
-            "AND (date_sent < ?3 OR (date_sent = ?3 AND date_delivered <= ?4)))")
-        .bind(1, user_id)
-        .bind(2, message.workspace_id)
-        .bind(3, message.date_sent)
-        .bind(4, message.date_delivered)
+        .bind(4, message.date_sent)
+        .bind(5, message.date_delivered)
         .run();
     store.prepare("DELETE FROM workspace_new_reactions WHERE user_id = ?1 AND workspace_id = ?2")
         .bind(1, user_id)
@@ -476,9 +496,12 @@ void mark_read_through(Store& store, std::string_view user_id, const MessageRow&
 json unread_elements(Store& store, std::string_view user_id) {
   json out = json::array();
   Statement s = store.prepare(
-      "SELECT u.workspace_id, u.message_id FROM workspace_unread u "
-      "JOIN workspace_messages m ON m.message_id = u.message_id WHERE u.user_id = ?1 "
-      "ORDER BY m.date_sent, m.date_delivered");
+      "SELECT m.workspace_id, m.message_id FROM workspace_members w "
+      "JOIN workspace_messages m ON m.workspace_id = w.workspace_id AND m.seq > w.join_seq "
+      "WHERE w.user_id = ?1 AND m.sender_id != ?1 AND m.date_removed IS NULL "
+      "AND NOT (m.seq <= w.read_seq AND (m.date_sent < w.read_sent OR "
+      "(m.date_sent = w.read_sent AND m.date_delivered <= w.read_delivered))) "
+      "ORDER BY m.date_sent, m.date_delivered, m.seq");
   s.bind(1, user_id);
   while (s.step()) out.push_back({{"workspace_id", s.text(0)}, {"message_id", s.text(1)}});
   return out;

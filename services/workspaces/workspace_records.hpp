@@ -1,6 +1,6 @@
 #pragma once
 // The workspace tables (conversations, members, messages with their tombstones, attachments,
-// reactions, avatars and each member's unread and new-reaction elements) and the JSON records
+// reactions, avatars, each member's read position and new-reaction elements) and the JSON records
 // built from them. Every query binds its input; records that depend on the viewer (hidden,
 // bookmark, avatar_info, my_reaction) take the viewer's id.
 #include <cstdint>
@@ -94,8 +94,8 @@ void store_avatar(Store& store, const Clock& clock, std::string_view workspace_i
 bool remove_avatar(Store& store, std::string_view workspace_id);
 
 // --- messages
-// Inserts the message and its attachments, gives every other member an unread element and shows
-// the conversation again to members who had hidden it.
+// Inserts the message and its attachments (it is unread for the other members until their
+// bookmark passes it) and shows the conversation again to members who had hidden it.
 void insert_message(Store& store, const MessageRow& row, const std::vector<AttachmentRow>& attachments);
 void add_attachments(Store& store, std::string_view message_id, const std::vector<AttachmentRow>& attachments);
 // The ids among `file_ids` that the message carried.
@@ -105,8 +105,8 @@ std::vector<std::string> remove_attachments(Store& store, std::string_view messa
                                                      std::string_view message_id);
 void update_message_content(Store& store, std::string_view message_id, std::string_view content,
                             std::string_view date_last_updated);
-// Leaves a tombstone for delta pulls and drops what belonged to the message (attachments,
-// reactions, unread and new-reaction elements).
+// Leaves a tombstone for delta pulls (no longer unread for anyone) and drops what belonged to the
+// message (attachments, reactions, new-reaction elements).
 void remove_message(Store& store, std::string_view message_id, std::string_view date_removed);
 // Newest first; `changed_since` also returns tombstones changed since then.
 [[nodiscard]] std::vector<MessageRow> latest_messages(Store& store, std::string_view workspace_id, int limit,
@@ -126,8 +126,8 @@ void put_reaction(Store& store, const MessageRow& message, std::string_view user
 void delete_reaction(Store& store, std::string_view message_id, std::string_view user_id);
 
 // --- read marker and activity lists
-// Sets the user's bookmark and clears their unread elements up to that message and their
-// new-reaction elements of the workspace.
+// Sets the user's bookmark: the messages that sort at or before it and have arrived are read, and
+// the user's new-reaction elements of the workspace are cleared.
 void mark_read_through(Store& store, std::string_view user_id, const MessageRow& message);
 [[nodiscard]] nlohmann::json unread_elements(Store& store, std::string_view user_id);
 [[nodiscard]] nlohmann::json new_reaction_elements(Store& store, std::string_view user_id);

@@ -100,6 +100,21 @@ TEST_F(Workspaces, AMessageIsUnreadForTheOtherMembersUntilTheirBookmarkPassesIt)
   // A removed message is no longer unread for anyone.
   ASSERT_EQ(h.request("DELETE", "/workspace/workspaces/" + group + "/messages/" + first, owner).status, 200);
   EXPECT_EQ(unread_ids(other), std::vector<std::string>{second});
+
+  // A message that arrives after the bookmark is unread even when its sender's clock puts it
+  // earlier; one who joins later has nothing unread from before.
+  const Call late = h.send("POST", "/workspace/workspaces/" + group + "/messages", other,
+                           {{"content", "sent offline"}, {"date_sent", "2020-01-01T00:00:00.000Z"}});
+  ASSERT_EQ(late.status, 200);
+  EXPECT_EQ(unread_ids(member), std::vector<std::string>{late.json()["message_id"]});
+  workspaces::add_member(*h.store, h.clock, group, outsider);
+  EXPECT_TRUE(unread_ids(outsider).empty());
+  const std::string after_joining = send(owner, group, "welcome")["message_id"];
+  EXPECT_EQ(unread_ids(outsider), std::vector<std::string>{after_joining});
+  // An older bookmark never makes read messages unread again.
+  ASSERT_EQ(h.request("PUT", "/workspace/workspaces/" + group + "/bookmark/" + after_joining, member).status, 200);
+  ASSERT_EQ(h.request("PUT", "/workspace/workspaces/" + group + "/bookmark/" + second, member).status, 200);
+  EXPECT_TRUE(unread_ids(member).empty());
 }
 
 TEST_F(Workspaces, AReactionOnSomeoneElsesMessageIsNewForItsSenderUntilTheyReadTheWorkspace) {
@@ -206,6 +221,7 @@ TEST_F(Workspaces, TheDeltaCarriesEditsNewMessagesAndTombstonesOfRemovedOnes) {
 
 TEST_F(Workspaces, ASentMessageEchoesTheOptimisticIdAndReachesEveryMemberIncludingTheSender) {
   const std::string optimistic = "0b9e6c1e-6f0e-4a57-9d8e-3f1d2c4b5a69";
+  const std::string before = iso8601(h.clock.now());
   const json record = send(member, group, "hello",
                            {{"optimistic_message_id", optimistic},
                             {"attachments", {{{"name", "plan.pdf"}, {"content_type", "application/pdf"}, {"size", 1200},
@@ -213,7 +229,9 @@ TEST_F(Workspaces, ASentMessageEchoesTheOptimisticIdAndReachesEveryMemberIncludi
   EXPECT_EQ(record["optimistic_message_id"], optimistic);
   EXPECT_NE(record["message_id"], optimistic);
   EXPECT_EQ(record["sent_by"]["user_id"], member);
-  EXPECT_EQ(record["date_delivered"], iso8601(h.clock.now()));
+  // The service's time of acceptance.
+  EXPECT_GE(record["date_delivered"].get<std::string>(), before);
+  EXPECT_LE(record["date_delivered"].get<std::string>(), iso8601(h.clock.now()));
   EXPECT_EQ(record["workspace_id"], group);
   ASSERT_EQ(record["attachments"].size(), 1u);
   EXPECT_EQ(record["attachments"][0]["correlation_id"], "c-1");
