@@ -111,6 +111,20 @@ describe('sending', () => {
     expect(messagesOf(second).map((m) => m.message_id)).toEqual(['m2', 'm1']);
   });
 
+  it('messages loaded before the own profile get their unsent ones once the profile arrives', async () => {
+    const first = startClient();
+    first.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
+    vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockRejectedValueOnce(new Error('offline'));
+    await sendMessage(first, 'w1', { text: 'hello' });
+
+    const second = new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } });
+    registerWorkspaceOperations(second);
+    second.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
+    expect(messagesOf(second)).toHaveLength(1);
+    second.setQueryData(queryKeys.getMyUserProfile(), me);
+    await vi.waitFor(() => expect(messagesOf(second).map((m) => [m.content, m.flag])).toEqual([['hello', 'not-delivered'], ['older', undefined]]));
+  });
+
   it('deleting the newest message makes the next newest the summary', () => {
     const client = startClient();
     const newest: Message = { ...older, message_id: 'm2', content: 'newest', date_sent: '2026-12-02T10:00:00.000Z' };

@@ -46,19 +46,29 @@ export function withUnsent(messages: Message[], pending: Message[], workspaceId:
   return { messages: missing.length ? sortNewestFirst([...messages, ...missing]) : messages, delivered };
 }
 
-/** Watches every write of a messages cache for the whole session. */
+function restoreInto(client: QueryClient, query: Query, pending: Message[]): void {
+  const data = query.state.data as WorkspaceMessages | undefined;
+  if (!data || !Array.isArray(data.messages)) return;
+  const { messages, delivered } = withUnsent(data.messages, pending, String(data.workspaceId));
+  if (delivered.length) forgetUnsent(client, delivered);
+  if (messages !== data.messages) client.setQueryData(query.queryKey, { ...data, messages });
+}
+
+/**
+ * Watches every write of a messages cache for the whole session, and the arrival of the own
+ * profile (whose id names the kept messages), which may come after the first messages.
+ */
 export function restoreUnsentMessages(client: QueryClient): () => void {
   return client.getQueryCache().subscribe((event) => {
-    const { queryKey, state } = event.query as Query;
-    if (event.type !== 'updated' || event.action.type !== 'success' || queryKey[0] !== 'getWorkspaceMessages') return;
+    if (event.type !== 'updated' || event.action.type !== 'success') return;
+    const query = event.query as Query;
+    const name = query.queryKey[0];
+    if (name !== 'getWorkspaceMessages' && name !== 'getMyUserProfile') return;
     const userId = ownUserId(client);
     if (userId === undefined) return;
     const pending = unsent.load(userId);
     if (!pending.length) return;
-    const data = state.data as WorkspaceMessages | undefined;
-    if (!data || !Array.isArray(data.messages)) return;
-    const { messages, delivered } = withUnsent(data.messages, pending, String(data.workspaceId));
-    if (delivered.length) forgetUnsent(client, delivered);
-    if (messages !== data.messages) client.setQueryData(queryKey, { ...data, messages });
+    const queries = name === 'getWorkspaceMessages' ? [query] : client.getQueryCache().findAll({ queryKey: ['getWorkspaceMessages'] });
+    for (const each of queries) restoreInto(client, each, pending);
   });
 }
