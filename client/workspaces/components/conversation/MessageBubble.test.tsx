@@ -1,0 +1,78 @@
+import { MantineProvider } from '@mantine/core';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, expect, it } from 'vitest';
+import { httpClient } from '../../../core/http/httpClient';
+import { fakeAdapter, type SeenRequest } from '../../../test/fakeAdapter';
+import { registerWorkspaceOperations } from '../../api/registerWorkspaceOperations';
+import { expiryRule } from '../../expiredAttachments';
+import type { Message } from '../../workspaceRecords';
+import { MessageBubble } from './MessageBubble';
+
+const original = httpClient.defaults.adapter;
+let seen: SeenRequest[];
+const POST = 'https://x.com/ada/status/1234567';
+
+beforeEach(() => {
+  const fake = fakeAdapter((request) =>
+    request.url.includes('/utilities/link-info')
+      ? { status: 200, data: { title: 'Ada Lovelace on X: "Engines at work https://t.example/q"' } }
+      : { status: 404 },
+  );
+  seen = fake.seen;
+  httpClient.defaults.adapter = fake.adapter;
+});
+afterEach(() => {
+  cleanup();
+  httpClient.defaults.adapter = original;
+});
+
+function show(message: Message, { own = false, all = [message] }: { own?: boolean; all?: Message[] } = {}) {
+  const client = new QueryClient();
+  registerWorkspaceOperations(client);
+  render(
+    <MantineProvider>
+      <QueryClientProvider client={client}>
+        <MessageBubble message={message} own={own} acceptsPosts highlighted={false} isExpired={expiryRule(all)} />
+      </QueryClientProvider>
+    </MantineProvider>,
+  );
+}
+
+const message = (fields: Partial<Message>): Message => ({
+  message_id: '41',
+  workspace_id: '5',
+  date_delivered: '2026-01-02T10:00:00Z',
+  sent_by: { user_id: '8', first_name: 'Ada', last_name: 'Lovelace' },
+  ...fields,
+});
+
+it('a post link alone shows the post card from its preview, never the post page', async () => {
+  show(message({ content: ` ${POST} ` }));
+  expect(await screen.findByText('Ada Lovelace on X')).toBeTruthy();
+  expect(screen.getByText('Engines at work')).toBeTruthy();
+  expect(seen.every((request) => request.url.includes('/utilities/link-info'))).toBe(true);
+  expect(screen.queryByRole('link', { name: POST })).toBeNull();
+});
+
+it('the same link followed by words is text with the link in it', () => {
+  show(message({ content: `${POST} look at this` }));
+  expect(screen.getByRole('link', { name: POST }).getAttribute('href')).toBe(POST);
+  expect(screen.getByText(/look at this/)).toBeTruthy();
+  expect(screen.queryByText('Ada Lovelace on X')).toBeNull();
+});
+
+it('a shared note superseded by a later message is marked expired', () => {
+  const older = message({ message_id: '1', date_delivered: '2026-01-01T00:00:00Z', attachments: [{ note_id: 'n1', name: 'Groceries' }] });
+  const newer = message({ message_id: '2', date_delivered: '2026-01-03T00:00:00Z', attachments: [{ note_id: 'n1', name: 'Groceries' }] });
+  show(older, { all: [newer, older] });
+  expect(screen.getByText('This copy is expired')).toBeTruthy();
+});
+
+it('a flagged own message offers to resend it when clicked', () => {
+  show(message({ message_id: '3f2b8c1e-4d5a-4b6c-9d7e-8f9a0b1c2d3e', content: 'lost on the way', flag: 'not-delivered' }), { own: true });
+  expect(screen.queryByLabelText('Sent')).toBeNull();
+  fireEvent.click(screen.getByRole('button', { name: 'Message not delivered' }));
+  expect(screen.getByRole('dialog', { name: 'Actions' })).toBeTruthy();
+  expect(screen.getByRole('button', { name: 'Resend Message' })).toBeTruthy();
+});
