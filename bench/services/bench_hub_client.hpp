@@ -1,7 +1,8 @@
 #pragma once
 // Hub connections for the benchmarks: many WebSocket clients on one io_context, each doing the
-// JSON hub handshake and then timing every record that carries a send time (nanoseconds of the
-// steady clock, written after `stamp_key` as decimal digits).
+// JSON hub handshake, pinging as the real client does (the hub drops a connection silent for
+// 30 s) and timing every record that carries a send time (nanoseconds of the steady clock,
+// written after `stamp_key` as decimal digits).
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -40,7 +42,7 @@ struct Tally {
 class BenchClient : public std::enable_shared_from_this<BenchClient> {
  public:
   BenchClient(asio::io_context& io, Tally& tally, std::string stamp_key)
-      : ws_(io), tally_(tally), stamp_key_(std::move(stamp_key)) {}
+      : ws_(io), ping_timer_(io), tally_(tally), stamp_key_(std::move(stamp_key)) {}
 
   void start(std::uint16_t port, std::string token) {
     target_ = "/realtime/hub?access_token=" + token;
@@ -55,6 +57,7 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
             self->ws_.async_write(asio::buffer(self->hello_), [self](beast::error_code write_error, std::size_t) {
               if (write_error) return self->fail();
               self->read();
+              self->ping_later();
             });
           });
         });
@@ -62,6 +65,16 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
 
  private:
   void fail() { ++tally_.failed; }
+
+  void ping_later() {
+    ping_timer_.expires_after(std::chrono::seconds(10));
+    ping_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error) return;
+      self->ws_.async_write(asio::buffer(kPing), [self](beast::error_code write_error, std::size_t) {
+        if (!write_error) self->ping_later();
+      });
+    });
+  }
 
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -93,7 +106,10 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
     ++tally_.delivered;
   }
 
+  static constexpr std::string_view kPing = "{\"type\":6}\x1e";
+
   websocket::stream<beast::tcp_stream> ws_;
+  asio::steady_timer ping_timer_;
   Tally& tally_;
   std::string stamp_key_;
   beast::flat_buffer buffer_;
