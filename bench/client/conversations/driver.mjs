@@ -1,0 +1,302 @@
+// The conversation screens in Debian's Chromium with the workspace service answered by the driver
+// (route interception, no services process): the interface bundle as the product builds it, signed in
+// with a stored token set. Each figure is printed next to a reference measured in the same run.
+// usage: node bench/client/conversations/driver.mjs [--chromium PATH] [--rounds N]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
+import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
+import { freePort } from '../../../tests/e2e/support/processes.mjs';
+import { ME, messages, workspace, workspaceId } from './records.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../../..');
+const clientRequire = createRequire(path.join(repo, 'client/package.json'));
+const { chromium } = clientRequire('playwright-core');
+const vite = await import(pathToFileURL(path.join(repo, 'client/node_modules/vite/dist/node/index.js')).href);
+
+const { values: options } = parseArgs({
+  options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: '5' } },
+});
+const ROUNDS = Number(options.rounds);
+// Nothing listens here: the driver answers every request to it.
+const SERVICES = 'http://127.0.0.1:9';
+// Frames as fast as the page can make them, so that a frame's time is its work, not the display's rate.
+const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
+const HISTORY = 10_000;
+const SCROLL_STEP_PX = 400;
+
+// ---- the data each scenario serves
+
+const NEWEST = 'The newest message of this long conversation';
+
+function conversationsScenario() {
+  const big = messages(workspaceId(1), HISTORY);
+  big[0] = { ...big[0], content: NEWEST };
+  return {
+    workspaces: [workspace(1, { name: 'Long History', newest: big[0] }), workspace(2, { name: 'Empty Conversation' })],
+    messages: new Map([[workspaceId(1), big], [workspaceId(2), []]]),
+  };
+}
+
+/** `count` conversations of one message each; "Contact{i}" (4 digits) names exactly one of them. */
+const contact = (i) => `Contact${String(i).padStart(4, '0')}`;
+function listScenario(count) {
+  const entries = Array.from({ length: count }, (_, i) => {
+    const id = workspaceId(100 + i);
+    const list = messages(id, 1);
+    return { record: workspace(100 + i, { name: `Person${i} ${contact(i)}`, newest: list[0] }), list };
+  });
+  return { workspaces: entries.map((e) => e.record), messages: new Map(entries.map((e) => [e.record.workspace_id, e.list])) };
+}
+
+function answer(scenario, method, pathname) {
+  const profile = { ...ME, mobile_number: '+12015550100', company_name: '', email_address: '', tos_valid: true, tos_version: 1 };
+  if (pathname === '/mgmt/user-profiles/me') return profile;
+  const ws = /^\/workspace\/workspaces(\/.*)?$/.exec(pathname);
+  if (ws && method === 'GET') {
+    const rest = ws[1] ?? '';
+    if (rest === '') return scenario.workspaces;
+    if (rest === '/with-latest-messages') {
+      return scenario.workspaces.map((w) => ({ ...w, last_page: { messages: scenario.messages.get(w.workspace_id) ?? [] }, additional_users: [ME] }));
+    }
+    const latest = /^\/([^/]+)\/messages\/latest$/.exec(rest);
+    if (latest) return { workspace_id: latest[1], messages: scenario.messages.get(latest[1]) ?? [] };
+    const members = /^\/([^/]+)\/additional-users$/.exec(rest);
+    if (members) return [ME];
+  }
+  return method === 'GET' ? [] : {};
+}
+
+async function serveScenario(context, scenario, unknown) {
+  await context.route(`${SERVICES}/**`, async (route) => {
+    const request = route.request();
+    const { pathname } = new URL(request.url());
+    if (pathname.endsWith('/negotiate') || pathname.includes('/avatar') || pathname.includes('/photo')) {
+      return route.fulfill({ status: 404, contentType: 'application/json', body: '{"code":"not-found","message":"none"}' });
+    }
+    const body = answer(scenario, request.method(), pathname);
+    if (Array.isArray(body) && body.length === 0) unknown.add(`${request.method()} ${pathname}`);
+    return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(body) });
+  });
+}
+
+async function signedInPage(browser, appUrl, scenario) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(() => {
+    localStorage.setItem('access_token', 'bench-access-token');
+    localStorage.setItem('expires_in', '3600');
+    localStorage.setItem('refresh_token', 'bench-refresh-token');
+    localStorage.setItem('issued_at', new Date().toString());
+    localStorage.setItem('tos_valid', 'true');
+  });
+  const unknown = new Set();
+  await serveScenario(context, scenario, unknown);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`${appUrl}/workspaces`);
+  try {
+    await page.getByTestId('workspace-row').first().waitFor();
+  } catch (error) {
+    const text = await page.evaluate(() => document.body.innerText.slice(0, 500));
+    throw new Error(`no conversation listed at ${page.url()}: ${text}\n${errors.join('\n')}\nanswered []: ${[...unknown].join(', ')}`, { cause: error });
+  }
+  return { page, context, unknown };
+}
+
+// ---- what runs in the page
+
+/** Clicks the row named `name` and resolves with the ms until `text` is in the timeline and painted. */
+function openAndTime(page, name, text) {
+  return page.evaluate(async ({ name, text }) => {
+    const row = [...document.querySelectorAll('[data-testid="workspace-row"]')].find((r) => r.textContent.includes(name));
+    if (!row) throw new Error(`no row ${name}`);
+    // A timeline row: a message, or the top row of an empty conversation.
+    const shown = () => [...document.querySelectorAll('[data-message-id], [data-virtuoso-scroller]')].some((t) => t.textContent.includes(text));
+    const start = performance.now();
+    row.click();
+    await new Promise((resolve) => {
+      const check = () => (shown() ? resolve() : requestAnimationFrame(check));
+      requestAnimationFrame(check);
+    });
+    // The frame with the text is painted once the next frame begins.
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    return performance.now() - start;
+  }, { name, text });
+}
+
+/** Closes the open conversation by choosing its row again. */
+async function closeConversation(page, name) {
+  await page.getByTestId('workspace-row').filter({ hasText: name }).click();
+  await page.getByPlaceholder('Type message here...').waitFor({ state: 'detached' });
+}
+
+/**
+ * Scrolls the virtualised list that holds `rowSelector` from the bottom to the top, one step a frame;
+ * resolves with the frame times in ms.
+ */
+function scrollToTop(page, rowSelector, step) {
+  return page.evaluate(async ({ rowSelector, step }) => {
+    const scroller = document.querySelector(rowSelector)?.closest('[data-virtuoso-scroller]');
+    if (!scroller) throw new Error(`no virtualised list holds ${rowSelector}`);
+    scroller.scrollTop = scroller.scrollHeight;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const frames = [];
+    let last = await new Promise((resolve) => requestAnimationFrame(resolve));
+    let still = 0;
+    while (still < 5) {
+      const before = scroller.scrollTop;
+      scroller.scrollTop = Math.max(0, before - step);
+      const now = await new Promise((resolve) => requestAnimationFrame(resolve));
+      frames.push(now - last);
+      last = now;
+      // Virtuoso corrects the offset as rows above are measured: the top is where it stays at 0.
+      still = scroller.scrollTop === 0 ? still + 1 : 0;
+    }
+    return frames;
+  }, { rowSelector, step });
+}
+
+/**
+ * Types `term` into the search box and submits it with Enter; resolves with the ms from the Enter
+ * keystroke until the "Searching" state is painted and until the one matching conversation is.
+ */
+async function searchAndTime(page, term) {
+  const box = page.getByRole('textbox', { name: 'Search conversations' });
+  await box.fill(term);
+  await page.evaluate(() => {
+    const input = document.querySelector('input[aria-label="Search conversations"]');
+    window.benchEnterAt = undefined;
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') window.benchEnterAt = performance.now();
+    }, { once: true, capture: true });
+  });
+  const timing = page.evaluate((term) => new Promise((resolve) => {
+    const list = document.querySelector('[data-testid="workspace-list"]');
+    let searching;
+    const check = () => {
+      if (window.benchEnterAt === undefined) return requestAnimationFrame(check);
+      if (searching === undefined && list.querySelector('[aria-label="Searching"]')) searching = performance.now();
+      const rows = [...list.querySelectorAll('[data-testid="workspace-row"]')];
+      if (rows.length === 1 && rows[0].textContent.includes(term)) {
+        // Painted once the next frame begins.
+        const found = performance.now();
+        return requestAnimationFrame(() => resolve({ searching: (searching ?? found) - window.benchEnterAt, results: performance.now() - window.benchEnterAt }));
+      }
+      requestAnimationFrame(check);
+    };
+    check();
+  }), term);
+  await box.press('Enter');
+  return timing;
+}
+
+async function closeSearch(page) {
+  await page.getByRole('button', { name: 'Clear Search Term' }).click();
+  await page.getByTestId('workspace-row').nth(1).waitFor();
+}
+
+// ---- the reference page: a bare virtualised list of the same rows
+
+async function serveReference(work) {
+  const root = path.join(here, 'reference');
+  const modules = path.join(repo, 'client/node_modules');
+  const common = {
+    configFile: false,
+    root,
+    logLevel: 'warn',
+    cacheDir: path.join(work, 'vite-cache'),
+    resolve: { alias: Object.fromEntries(['react', 'react-dom', 'react-virtuoso'].map((name) => [name, path.join(modules, name)])) },
+  };
+  const outDir = path.join(work, 'reference');
+  await vite.build({ ...common, build: { outDir, emptyOutDir: true, target: 'es2022' } });
+  const port = await freePort();
+  const server = await vite.preview({ ...common, build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
+  return { url: `http://127.0.0.1:${port}/`, close: () => server.close() };
+}
+
+// ---- figures
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+async function main() {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-conversations-'));
+  const bundle = await serveBundle(buildBundle(work, SERVICES));
+  const reference = await serveReference(work);
+  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args: ARGS });
+  const unknown = new Set();
+  try {
+    // Open to first paint, and the scroll, in a conversation of 10,000 messages.
+    const conversations = await signedInPage(browser, bundle.url, conversationsScenario());
+    conversations.unknown.forEach((u) => unknown.add(u));
+    const open = [];
+    const openEmpty = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      openEmpty.push(await openAndTime(conversations.page, 'Empty Conversation', 'Messages will appear here as they are sent.'));
+      await closeConversation(conversations.page, 'Empty Conversation');
+      open.push(await openAndTime(conversations.page, 'Long History', NEWEST));
+      await closeConversation(conversations.page, 'Long History');
+    }
+    await openAndTime(conversations.page, 'Long History', NEWEST);
+    const frames = await scrollToTop(conversations.page, '[data-message-id]', SCROLL_STEP_PX);
+    await conversations.context.close();
+
+    const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    await bare.goto(reference.url);
+    await bare.waitForFunction(() => document.querySelector('[data-virtuoso-scroller]') !== null);
+    const bareFrames = await scrollToTop(bare, '[data-row]', SCROLL_STEP_PX);
+    await bare.context().close();
+
+    // Keystroke to results in a list of 1,000 conversations, next to a list of 10.
+    const search = [];
+    for (const count of [10, 1000]) {
+      const list = await signedInPage(browser, bundle.url, listScenario(count));
+      list.unknown.forEach((u) => unknown.add(u));
+      const times = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        times.push(await searchAndTime(list.page, contact((round * 3) % 10)));
+        await closeSearch(list.page);
+      }
+      search.push({ count, searching: times.map((t) => t.searching), results: times.map((t) => t.results) });
+      await list.context.close();
+    }
+
+    const o = median(open);
+    const e = median(openEmpty);
+    const p95 = percentile(frames, 95);
+    const bareP95 = percentile(bareFrames, 95);
+    console.log(
+      [
+        `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
+        `open a conversation of ${HISTORY.toLocaleString('en-US')} messages to first paint: median ${ms(o)} (goal < 300 ms); ` +
+          `an empty one ${ms(e)}; ratio ${(o / e).toFixed(2)}x  [${open.map(ms).join(', ')}]`,
+        `scroll it bottom to top, ${SCROLL_STEP_PX} px a frame: p95 frame ${ms(p95)} (goal < 16 ms), median ${ms(median(frames))}, ` +
+          `${frames.length} frames; a bare virtualised list of the same rows: p95 ${ms(bareP95)}, ${bareFrames.length} frames; ratio ${(p95 / bareP95).toFixed(2)}x`,
+        ...search.map(
+          ({ count, searching, results }) =>
+            `search, Enter to painted, ${count.toLocaleString('en-US')} conversations: "Searching" ${ms(median(searching))}, ` +
+            `the result ${ms(median(results))} (it waits 100 ms after the result is ready)`,
+        ),
+        `ratio of the result, 1,000 to 10 conversations: ${(median(search[1].results) / median(search[0].results)).toFixed(2)}x`,
+      ].join('\n'),
+    );
+    if (unknown.size) console.log(`answered with an empty list: ${[...unknown].sort().join(', ')}`);
+  } finally {
+    await browser.close();
+    await reference.close();
+    await bundle.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+await main();
