@@ -207,7 +207,8 @@ export function NoteEditor({ noteId }: { noteId: string }) {
   const [loaded] = useState(() => loadDocument(note?.content));
   const [editor] = useState(() => withNoteBehaviour(withHistory(withReact(createEditor()))));
   const [title, setTitle] = useState(note?.name ?? '');
-  const [savedAt, setSavedAt] = useState<string | Date | null | undefined>(() => (note ? noteTime(note) : null));
+  // The label, not the time: a keystroke within the same minute renders nothing more.
+  const [savedAt, setSavedAt] = useState(() => shortTimeLabel(note ? noteTime(note) : null));
   const [confirmingDelete, setConfirmingDelete] = useState(false);
   const deletion = useMutation<unknown, Error, string>({ mutationKey: mutationKeys.deleteNote });
 
@@ -267,14 +268,14 @@ export function NoteEditor({ noteId }: { noteId: string }) {
         onChange={(value) => {
           if (applyWaiting.current && editor.selection) applyWaitingMarks();
           if (!editor.operations.some((op) => op.type !== 'set_selection')) return;
-          if (session.cadence.bodyChanged(value as NoteDocument, session.title())) setSavedAt(new Date());
+          if (session.cadence.bodyChanged(value as NoteDocument, session.title())) setSavedAt(shortTimeLabel(new Date()));
         }}
       >
         <Group justify="space-between" px="lg" py="xs" wrap="nowrap" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }}>
           <Toolbar onMark={onMark} />
           <Group gap="sm" wrap="nowrap">
             <Text size="sm" c="dimmed" data-testid="note-saved-at">
-              Auto-saved at {shortTimeLabel(savedAt)}
+              Auto-saved at {savedAt}
             </Text>
             <ActionIcon variant="subtle" color="red" aria-label="Delete Note" onClick={() => setConfirmingDelete(true)}>
               🗑
@@ -292,7 +293,7 @@ export function NoteEditor({ noteId }: { noteId: string }) {
               setTitle(event.currentTarget.value);
               session.setTitle(event.currentTarget.value);
               session.cadence.titleChanged();
-              setSavedAt(new Date());
+              setSavedAt(shortTimeLabel(new Date()));
             }}
             onBlur={(event) => session.cadence.titleBlurred(event.currentTarget.value)}
           />
