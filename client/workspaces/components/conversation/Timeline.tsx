@@ -127,7 +127,9 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
   useEffect(() => {
     const index = removedIndex(previous.current, messages);
     previous.current = messages;
-    if (index !== undefined && messages.length > 0) virtuoso.current?.scrollToIndex({ index: Math.max(0, index - 1), align: 'end' });
+    if (index === undefined || messages.length === 0) return;
+    if (useAppStore.getState().atWorkspaceBottom) scrollToNewest(virtuoso.current);
+    else virtuoso.current?.scrollToIndex({ index: Math.max(0, index - 1), align: 'end' });
   }, [messages]);
 
   useEffect(() => {
