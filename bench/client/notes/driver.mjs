@@ -152,8 +152,10 @@ async function clearSearch(page) {
 function watchKeyToPaint(page) {
   return page.evaluate(() => {
     window.benchKeyToPaint = [];
+    window.benchKeyTimes = [];
     document.addEventListener('keydown', () => {
       const start = performance.now();
+      window.benchKeyTimes.push(start);
       // The frame after the one that follows the handlers: the change has been painted by then.
       requestAnimationFrame(() => setTimeout(() => window.benchKeyToPaint.push(performance.now() - start), 0));
     }, { capture: true });
@@ -169,6 +171,16 @@ async function typeBursts(page) {
   return page.evaluate(() => window.benchKeyToPaint.splice(0));
 }
 
+/** Gaps of 500 ms or more between two keys of one burst: each lets a save start within the burst. */
+function longGaps(page) {
+  return page.evaluate(({ burst }) => {
+    const times = window.benchKeyTimes.splice(0);
+    let gaps = 0;
+    for (let i = 1; i < times.length; i++) if (i % burst !== 0 && times[i] - times[i - 1] >= 500) gaps++;
+    return gaps;
+  }, { burst: KEYS_PER_BURST });
+}
+
 async function typingFigures(browser, appUrl) {
   const saves = [];
   const note = longNote();
@@ -181,6 +193,7 @@ async function typingFigures(browser, appUrl) {
   await watchKeyToPaint(page);
   const editor = await typeBursts(page);
   const editorSaves = saves.length;
+  const gaps = await longGaps(page);
 
   // The reference: a plain textarea holding the same words, in the same page.
   const text = JSON.parse(note.content).map((p) => p.children[0].text).join('\n');
@@ -195,7 +208,7 @@ async function typingFigures(browser, appUrl) {
   }, text);
   const textarea = await typeBursts(page);
   await context.close();
-  return { editor, textarea, editorSaves };
+  return { editor, textarea, editorSaves, gaps };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -243,7 +256,7 @@ async function main() {
           `${FEW} notes p95 ${ms(percentile(few.search, 95))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
         `typing into a ${w}-word note, key press to paint: p95 ${ms(percentile(typing.editor, 95))} (goal < 16 ms), median ${ms(median(typing.editor))}; ` +
           `a plain textarea with the same words p95 ${ms(percentile(typing.textarea, 95))}; ratio of the p95s ${(percentile(typing.editor, 95) / percentile(typing.textarea, 95)).toFixed(2)}x`,
-        `saves while typing ${BURSTS} bursts of ${KEYS_PER_BURST} keys with a pause after each: ${typing.editorSaves} (one per pause: ${BURSTS})`,
+        `saves while typing ${BURSTS} bursts of ${KEYS_PER_BURST} keys with a pause after each: ${typing.editorSaves} (one per pause: ${BURSTS} pauses and ${typing.gaps} gaps of 500 ms or more between keys)`,
       ].join('\n'),
     );
   } finally {
