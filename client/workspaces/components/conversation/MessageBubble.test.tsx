@@ -1,7 +1,7 @@
 import { MantineProvider } from '@mantine/core';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { httpClient } from '../../../core/http/httpClient';
 import { fakeAdapter, type SeenRequest } from '../../../test/fakeAdapter';
 import { registerWorkspaceOperations } from '../../api/registerWorkspaceOperations';
@@ -75,4 +75,43 @@ it('a flagged own message offers to resend it when clicked', () => {
   fireEvent.click(screen.getByRole('button', { name: 'Message not delivered' }));
   expect(screen.getByRole('dialog', { name: 'Actions' })).toBeTruthy();
   expect(screen.getByRole('button', { name: 'Resend Message' })).toBeTruthy();
+});
+
+describe('in the narrow layout', () => {
+  const wideWidth = window.innerWidth;
+  beforeEach(() => Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 }));
+  afterEach(() => Object.defineProperty(window, 'innerWidth', { configurable: true, value: wideWidth }));
+
+  it('a long press opens the picker and the actions; a flagged message says it was not delivered', async () => {
+    show(message({ content: 'hold me' }), { own: true });
+    fireEvent.touchStart(screen.getByText('hold me'));
+    const sheet = await screen.findByRole('dialog', { name: 'Message Actions' });
+    expect(within(sheet).getByRole('group', { name: 'Reactions' })).toBeTruthy();
+    expect(within(sheet).getByRole('button', { name: 'Edit Message' })).toBeTruthy();
+    expect(within(sheet).getByRole('button', { name: 'Copy Message' })).toBeTruthy();
+    cleanup();
+
+    show(message({ message_id: '3f2b8c1e-4d5a-4b6c-9d7e-8f9a0b1c2d3e', content: 'lost', flag: 'not-delivered' }), { own: true });
+    expect(screen.getByText(/Not Delivered/)).toBeTruthy();
+  });
+
+  it('the press must last 600 ms; a touch let go early opens nothing', () => {
+    vi.useFakeTimers();
+    try {
+      show(message({ content: 'tap me' }));
+      const text = screen.getByText('tap me');
+      fireEvent.touchStart(text);
+      fireEvent.touchEnd(text);
+      act(() => vi.advanceTimersByTime(1000));
+      expect(screen.queryByRole('dialog')).toBeNull();
+
+      fireEvent.touchStart(text);
+      act(() => vi.advanceTimersByTime(599));
+      expect(screen.queryByRole('dialog')).toBeNull();
+      act(() => vi.advanceTimersByTime(1));
+      expect(screen.getByRole('dialog', { name: 'Message Actions' })).toBeTruthy();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
