@@ -102,13 +102,19 @@ describe('in the narrow layout', () => {
       const text = screen.getByText('tap me');
       fireEvent.touchStart(text);
       fireEvent.touchEnd(text);
-      act(() => vi.advanceTimersByTime(1000));
+      act(() => {
+        vi.advanceTimersByTime(1000);
+      });
       expect(screen.queryByRole('dialog')).toBeNull();
 
       fireEvent.touchStart(text);
-      act(() => vi.advanceTimersByTime(599));
+      act(() => {
+        vi.advanceTimersByTime(599);
+      });
       expect(screen.queryByRole('dialog')).toBeNull();
-      act(() => vi.advanceTimersByTime(1));
+      act(() => {
+        vi.advanceTimersByTime(1);
+      });
       expect(screen.getByRole('dialog', { name: 'Message Actions' })).toBeTruthy();
     } finally {
       vi.useRealTimers();
