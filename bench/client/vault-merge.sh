@@ -2,22 +2,4 @@
 # Merging one hub event into a vault list of 10,000 files (goal < 2 ms), next to the least any
 # immutable merge must do, measured in the same run; a delta pull of 500 processed files next to the
 # same records merged one by one. Runs in the unit tests' environment (happy-dom).
-set -euo pipefail
-cd "$(dirname "$0")/../../client"
-[[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error </dev/null
-node --input-type=module -e "
-  import { resolve } from 'node:path';
-  import { startVitest } from 'vitest/node';
-  // The benchmark lives outside the client folder: its own bare imports resolve to the client's packages.
-  const alias = { '@tanstack/react-query': resolve('node_modules/@tanstack/react-query') };
-  const vitest = await startVitest('test', [], {
-    root: process.cwd(),
-    dir: '../bench/client/vault-merge',
-    include: ['**/*.bench.ts'],
-    run: true,
-    watch: false,
-    reporters: ['dot'],
-  }, { server: { fs: { allow: ['..'] } }, resolve: { alias } });
-  await vitest?.close();
-  process.exit(process.exitCode ?? 0);
-"
+exec "$(dirname "$0")/vitest-bench.sh" vault-merge

@@ -11,19 +11,10 @@ import { appendMessage } from '../../../client/workspaces/messages/messageCache'
 import { appendToList } from '../../../client/workspaces/messages/messageRules';
 import type { Message, WorkspaceMessages } from '../../../client/workspaces/workspaceRecords';
 import { message, messages, workspace, workspaceId } from './records.mjs';
+import { median, percentile } from '../figures.mjs';
 
 const MESSAGES = 10_000;
 const ROUNDS = 200;
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
-}
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))] ?? NaN;
-}
 
 it('appendMessage into 10,000 messages', async () => {
   const id = workspaceId(1);

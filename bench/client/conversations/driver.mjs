@@ -11,6 +11,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
 import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
 import { freePort } from '../../../tests/e2e/support/processes.mjs';
+import { median, percentile } from '../figures.mjs';
 import { ME, messages, workspace, workspaceId } from './records.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -222,11 +223,6 @@ async function serveReference(work) {
 
 // ---- figures
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 async function main() {

@@ -5,6 +5,7 @@ import { it } from 'vitest';
 import { DIRECT_TAB } from '../../../client/workspaces/workspaceList';
 import { searchConversations, type SearchCandidate } from '../../../client/workspaces/workspaceSearch';
 import { ME, messages, workspace, workspaceId } from './records.mjs';
+import { median } from '../figures.mjs';
 
 const MESSAGES_PER_CONVERSATION = 20;
 const ROUNDS = 200;
@@ -14,11 +15,6 @@ function candidates(count: number): SearchCandidate[] {
     workspace: workspace(i, { name: `Person${i} Contact${String(i).padStart(4, '0')}` }),
     messages: messages(workspaceId(i), MESSAGES_PER_CONVERSATION),
   }));
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
 }
 
 function timeSearch(list: SearchCandidate[]): number[] {

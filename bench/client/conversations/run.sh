@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 [[ -d client/node_modules ]] || (cd client && npm ci --no-audit --no-fund --loglevel=error </dev/null)
-bench/client/conversations/node-bench.sh
+bench/client/vitest-bench.sh conversations
 exec node bench/client/conversations/driver.mjs "$@"

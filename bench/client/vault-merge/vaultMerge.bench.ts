@@ -10,6 +10,7 @@ import { vaultFilesQuery } from '../../../client/vault/api/vaultQueries';
 import type { VaultFile, VaultList } from '../../../client/vault/vaultRecords';
 import { fetchAndApplyDeltas } from '../../../client/vault/deltaPull';
 import { vaultHubHandlers } from '../../../client/vault/vaultHubEvents';
+import { median, percentile } from '../figures.mjs';
 
 const FILES = 10_000;
 const ROUNDS = 2_000;
@@ -27,16 +28,6 @@ function file(i: number): VaultFile {
     status: { status_id: 4, description: 'Available' },
     date_uploaded: '2026-12-14T10:00:00+00:00',
   };
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
-}
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))] ?? NaN;
 }
 
 it('vault merge', async () => {
