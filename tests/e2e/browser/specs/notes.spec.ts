@@ -137,3 +137,44 @@ test('a note made offline survives a reload and is stored under the service id o
   await noteRow(page, 'Offline idea').click();
   await expect(editor.getByTestId('note-body')).toHaveText('Written offline');
 });
+
+test('plain-HTTP links ask first, marks pressed away from the body apply in it, markup stays text', async ({ page }) => {
+  await signInNewAccount(page, 'Lena', 'Links');
+  await openNotes(page);
+  await page.getByRole('button', { name: 'Get Started with Notes' }).click();
+  await page.getByRole('button', { name: 'Create Note' }).click();
+  const editor = page.getByTestId('note-editor');
+  const title = '<img src=x onerror="window.injected=1">';
+  await editor.getByPlaceholder('Title').fill(title);
+
+  // Bold pressed while the title has the focus waits for the body.
+  await editor.getByRole('button', { name: 'Bold' }).click();
+  await editor.getByTestId('note-body').click();
+  const saved = saveHolding(page, 'http://plain.example');
+  await page.keyboard.type('Loud');
+  await page.keyboard.press('ControlOrMeta+b');
+  await page.keyboard.type(' go http://plain.example');
+  await saved;
+  await expect(editor.getByTestId('note-body').locator('strong')).toHaveText('Loud');
+  await expect(noteRow(page, title)).toBeVisible();
+  expect(await page.evaluate(() => (window as { injected?: number }).injected)).toBeUndefined();
+
+  const link = editor.getByRole('link', { name: 'http://plain.example' });
+  const asked: string[] = [];
+  page.once('dialog', (dialog) => {
+    asked.push(dialog.message());
+    void dialog.dismiss();
+  });
+  let opened = false;
+  page.on('popup', () => (opened = true));
+  await link.click();
+  await expect.poll(() => asked).toEqual(['Visiting this website may not be safe, are you sure you want to proceed?']);
+  expect(opened).toBe(false);
+
+  // Confirmed, the address opens in a window of its own.
+  await page.context().route('http://plain.example/**', (route) => route.fulfill({ contentType: 'text/plain', body: 'plain' }));
+  const popup = page.waitForEvent('popup');
+  page.once('dialog', (dialog) => void dialog.accept());
+  await link.click();
+  await (await popup).waitForURL('http://plain.example/');
+});
