@@ -8,9 +8,11 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -117,6 +119,18 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
   std::string target_, host_, hello_;
   bool ready_ = false;
 };
+
+// Waits up to `limit` for `count` clients to finish their handshake; false (saying so) when some
+// did not.
+inline bool wait_connected(const Tally& tally, int count, std::chrono::seconds limit) {
+  const auto deadline = steady::now() + limit;
+  while (tally.ready + tally.failed < count && steady::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (tally.ready == count) return true;
+  std::printf("only %d of %d clients connected\n", tally.ready.load(), count);
+  return false;
+}
 
 inline double percentile_ms(std::vector<std::int64_t> values, double fraction) {
   if (values.empty()) return 0;

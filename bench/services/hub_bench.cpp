@@ -37,12 +37,7 @@ int main() {
     std::make_shared<BenchClient>(io, tally, "\"sent_ns\":")->start(server.port(), token);
   }
   std::thread client_thread([&] { io.run(); });
-  const auto connect_deadline = steady::now() + std::chrono::seconds(20);
-  while (tally.ready + tally.failed < kClients && steady::now() < connect_deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (tally.ready != kClients) {
-    std::printf("only %d of %d clients connected\n", tally.ready.load(), kClients);
+  if (!wait_connected(tally, kClients, std::chrono::seconds(20))) {
     io.stop();
     client_thread.join();
     return 1;

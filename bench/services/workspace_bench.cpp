@@ -87,12 +87,7 @@ int main() {
     std::make_shared<BenchClient>(io, tally, std::string(kStamp))->start(server.port(), t::hub_token(server, member.access_token));
   }
   std::thread client_thread([&] { io.run(); });
-  const auto connect_deadline = steady::now() + std::chrono::seconds(30);
-  while (tally.ready + tally.failed < kMembers && steady::now() < connect_deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (tally.ready != kMembers) {
-    std::printf("only %d of %d clients connected\n", tally.ready.load(), kMembers);
+  if (!wait_connected(tally, kMembers, std::chrono::seconds(30))) {
     io.stop();
     client_thread.join();
     return 1;
