@@ -15,6 +15,7 @@ import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
 import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
+import { backToFiles, clearSearch, median, ms, openTabAndTime, percentile, searchAndTime, signedInVaultPage } from '../vaultTabBench.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../../..');
@@ -82,72 +83,6 @@ async function serve(context, list, saves) {
   });
 }
 
-async function vaultPage(browser, appUrl, list, saves = []) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript(() => {
-    localStorage.setItem('access_token', 'bench-access-token');
-    localStorage.setItem('expires_in', '3600');
-    localStorage.setItem('refresh_token', 'bench-refresh-token');
-    localStorage.setItem('issued_at', new Date().toString());
-    localStorage.setItem('tos_valid', 'true');
-  });
-  await serve(context, list, saves);
-  const page = await context.newPage();
-  await page.goto(`${appUrl}/vault`);
-  await page.getByRole('tab', { name: 'Notes' }).waitFor();
-  return { page, context };
-}
-
-/** Clicks the Notes tab and resolves with the ms until the first row is painted. */
-function openTabAndTime(page) {
-  return page.evaluate(async () => {
-    const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Notes');
-    if (!tab) throw new Error('no Notes tab');
-    const start = performance.now();
-    tab.click();
-    await new Promise((resolve) => {
-      const check = () => (document.querySelector('[data-testid="note-row"]') ? resolve() : requestAnimationFrame(check));
-      requestAnimationFrame(check);
-    });
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    return performance.now() - start;
-  });
-}
-
-async function backToFiles(page) {
-  await page.getByRole('tab', { name: 'Files' }).click();
-  await page.getByTestId('note-row').first().waitFor({ state: 'detached' });
-}
-
-/** Types `term`, then times Enter to the one matching row painted. */
-async function searchAndTime(page, term) {
-  const box = page.getByRole('textbox', { name: 'Search notes' });
-  await box.fill(term);
-  await page.evaluate(() => {
-    window.benchEnterAt = undefined;
-    document.querySelector('input[aria-label="Search notes"]').addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') window.benchEnterAt = performance.now();
-    }, { once: true, capture: true });
-  });
-  const timing = page.evaluate((term) => new Promise((resolve) => {
-    const check = () => {
-      const rows = [...document.querySelectorAll('[data-testid="note-row"]')];
-      if (window.benchEnterAt !== undefined && rows.length === 1 && rows[0].textContent.includes(term)) {
-        return requestAnimationFrame(() => resolve(performance.now() - window.benchEnterAt));
-      }
-      requestAnimationFrame(check);
-    };
-    check();
-  }), term);
-  await box.press('Enter');
-  return timing;
-}
-
-async function clearSearch(page) {
-  await page.getByRole('button', { name: 'Clear Search Term' }).click();
-  await page.getByTestId('note-row').nth(1).waitFor();
-}
-
 /** Records, for every key press in the page, the ms from keydown to the frame after its change is painted. */
 function watchKeyToPaint(page) {
   return page.evaluate(() => {
@@ -184,7 +119,7 @@ function longGaps(page) {
 async function typingFigures(browser, appUrl) {
   const saves = [];
   const note = longNote();
-  const { page, context } = await vaultPage(browser, appUrl, [note, ...notes(FEW)], saves);
+  const { page, context } = await signedInVaultPage(browser, appUrl, (context) => serve(context, [note, ...notes(FEW)], saves), 'Notes');
   await page.getByRole('tab', { name: 'Notes' }).click();
   await page.getByTestId('note-row').filter({ hasText: 'Long Topic9999' }).click();
   const body = page.getByTestId('note-body');
@@ -211,13 +146,6 @@ async function typingFigures(browser, appUrl) {
   return { editor, textarea, editorSaves, gaps };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-const ms = (value) => `${value.toFixed(1)} ms`;
-
 async function main() {
   const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-notes-'));
   const bundle = await serveBundle(buildBundle(work, SERVICES));
@@ -225,17 +153,17 @@ async function main() {
   try {
     const figures = {};
     for (const count of [FEW, NOTES]) {
-      const { page, context } = await vaultPage(browser, bundle.url, notes(count));
+      const { page, context } = await signedInVaultPage(browser, bundle.url, (context) => serve(context, notes(count), []), 'Notes');
       const open = [];
       for (let round = 0; round < Math.min(ROUNDS, 10); round++) {
-        open.push(await openTabAndTime(page));
-        await backToFiles(page);
+        open.push(await openTabAndTime(page, 'Notes', 'note-row'));
+        await backToFiles(page, 'note-row');
       }
-      await openTabAndTime(page);
+      await openTabAndTime(page, 'Notes', 'note-row');
       const search = [];
       for (let round = 0; round < ROUNDS; round++) {
-        search.push(await searchAndTime(page, `Topic${String((round * 7919) % count).padStart(4, '0')}`));
-        await clearSearch(page);
+        search.push(await searchAndTime(page, 'Search notes', 'note-row', `Topic${String((round * 7919) % count).padStart(4, '0')}`));
+        await clearSearch(page, 'note-row');
       }
       figures[count] = { open, search };
       await context.close();

@@ -16,6 +16,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
 import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
 import { freePort } from '../../../tests/e2e/support/processes.mjs';
+import { backToFiles, clearSearch, median, ms, openTabAndTime, percentile, searchAndTime, signedInVaultPage } from '../vaultTabBench.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../../..');
@@ -103,74 +104,6 @@ async function serve(context, list) {
   });
 }
 
-async function vaultPage(browser, appUrl, list) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript(() => {
-    localStorage.setItem('access_token', 'bench-access-token');
-    localStorage.setItem('expires_in', '3600');
-    localStorage.setItem('refresh_token', 'bench-refresh-token');
-    localStorage.setItem('issued_at', new Date().toString());
-    localStorage.setItem('tos_valid', 'true');
-  });
-  await serve(context, list);
-  const page = await context.newPage();
-  await page.goto(`${appUrl}/vault`);
-  await page.getByRole('tab', { name: 'Passwords' }).waitFor();
-  return { page, context };
-}
-
-// ---- what runs in the page
-
-/** Clicks the Passwords tab and resolves with the ms until the first row is painted. */
-function openTabAndTime(page) {
-  return page.evaluate(async () => {
-    const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Passwords');
-    if (!tab) throw new Error('no Passwords tab');
-    const start = performance.now();
-    tab.click();
-    await new Promise((resolve) => {
-      const check = () => (document.querySelector('[data-testid="password-row"]') ? resolve() : requestAnimationFrame(check));
-      requestAnimationFrame(check);
-    });
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    return performance.now() - start;
-  });
-}
-
-async function backToFiles(page) {
-  await page.getByRole('tab', { name: 'Files' }).click();
-  await page.getByTestId('password-row').first().waitFor({ state: 'detached' });
-}
-
-/** Types `term`, then times Enter to the one matching row painted. */
-async function searchAndTime(page, term) {
-  const box = page.getByRole('textbox', { name: 'Search passwords' });
-  await box.fill(term);
-  await page.evaluate(() => {
-    window.benchEnterAt = undefined;
-    document.querySelector('input[aria-label="Search passwords"]').addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') window.benchEnterAt = performance.now();
-    }, { once: true, capture: true });
-  });
-  const timing = page.evaluate((term) => new Promise((resolve) => {
-    const check = () => {
-      const rows = [...document.querySelectorAll('[data-testid="password-row"]')];
-      if (window.benchEnterAt !== undefined && rows.length === 1 && rows[0].textContent.includes(term)) {
-        return requestAnimationFrame(() => resolve(performance.now() - window.benchEnterAt));
-      }
-      requestAnimationFrame(check);
-    };
-    check();
-  }), term);
-  await box.press('Enter');
-  return timing;
-}
-
-async function clearSearch(page) {
-  await page.getByRole('button', { name: 'Clear Search Term' }).click();
-  await page.getByTestId('password-row').nth(1).waitFor();
-}
-
 async function serveCipherPage(work) {
   const common = { configFile: false, root: path.join(here, 'page'), logLevel: 'warn', cacheDir: path.join(work, 'vite-cache') };
   const outDir = path.join(work, 'cipher-page');
@@ -182,13 +115,6 @@ async function serveCipherPage(work) {
 
 // ---- figures
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
-const ms = (value) => `${value.toFixed(1)} ms`;
-
 async function main() {
   const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-passwords-'));
   const bundle = await serveBundle(buildBundle(work, SERVICES));
@@ -197,17 +123,17 @@ async function main() {
   try {
     const figures = {};
     for (const count of [FEW, ENTRIES]) {
-      const { page, context } = await vaultPage(browser, bundle.url, entries(count));
+      const { page, context } = await signedInVaultPage(browser, bundle.url, (context) => serve(context, entries(count)), 'Passwords');
       const open = [];
       for (let round = 0; round < Math.min(ROUNDS, 10); round++) {
-        open.push(await openTabAndTime(page));
-        await backToFiles(page);
+        open.push(await openTabAndTime(page, 'Passwords', 'password-row'));
+        await backToFiles(page, 'password-row');
       }
-      await openTabAndTime(page);
+      await openTabAndTime(page, 'Passwords', 'password-row');
       const search = [];
       for (let round = 0; round < ROUNDS; round++) {
-        search.push(await searchAndTime(page, `Entry${String((round * 7919) % count).padStart(4, '0')}`));
-        await clearSearch(page);
+        search.push(await searchAndTime(page, 'Search passwords', 'password-row', `Entry${String((round * 7919) % count).padStart(4, '0')}`));
+        await clearSearch(page, 'password-row');
       }
       figures[count] = { open, search };
       await context.close();

@@ -1,0 +1,77 @@
+// What the vault tab benchmarks share: a page signed in by a stored token set, the time from a tab's
+// click to its first painted row, the time from the Enter that commits a search to the one matching
+// row painted, and the figures' arithmetic.
+
+/** A context whose pages start signed in; `serve(context)` answers the services. Opens /vault. */
+export async function signedInVaultPage(browser, appUrl, serve, tabName) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(() => {
+    localStorage.setItem('access_token', 'bench-access-token');
+    localStorage.setItem('expires_in', '3600');
+    localStorage.setItem('refresh_token', 'bench-refresh-token');
+    localStorage.setItem('issued_at', new Date().toString());
+    localStorage.setItem('tos_valid', 'true');
+  });
+  await serve(context);
+  const page = await context.newPage();
+  await page.goto(`${appUrl}/vault`);
+  await page.getByRole('tab', { name: tabName }).waitFor();
+  return { page, context };
+}
+
+/** Clicks the tab and resolves with the ms until the first row is painted. */
+export function openTabAndTime(page, tabName, rowTestId) {
+  return page.evaluate(async ({ tabName, rowTestId }) => {
+    const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === tabName);
+    if (!tab) throw new Error(`no ${tabName} tab`);
+    const start = performance.now();
+    tab.click();
+    await new Promise((resolve) => {
+      const check = () => (document.querySelector(`[data-testid="${rowTestId}"]`) ? resolve() : requestAnimationFrame(check));
+      requestAnimationFrame(check);
+    });
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    return performance.now() - start;
+  }, { tabName, rowTestId });
+}
+
+export async function backToFiles(page, rowTestId) {
+  await page.getByRole('tab', { name: 'Files' }).click();
+  await page.getByTestId(rowTestId).first().waitFor({ state: 'detached' });
+}
+
+/** Types `term` into the search field labelled `label`, then times Enter to the one matching row painted. */
+export async function searchAndTime(page, label, rowTestId, term) {
+  const box = page.getByRole('textbox', { name: label });
+  await box.fill(term);
+  await page.evaluate((label) => {
+    window.benchEnterAt = undefined;
+    document.querySelector(`input[aria-label="${label}"]`).addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') window.benchEnterAt = performance.now();
+    }, { once: true, capture: true });
+  }, label);
+  const timing = page.evaluate(({ term, rowTestId }) => new Promise((resolve) => {
+    const check = () => {
+      const rows = [...document.querySelectorAll(`[data-testid="${rowTestId}"]`)];
+      if (window.benchEnterAt !== undefined && rows.length === 1 && rows[0].textContent.includes(term)) {
+        return requestAnimationFrame(() => resolve(performance.now() - window.benchEnterAt));
+      }
+      requestAnimationFrame(check);
+    };
+    check();
+  }), { term, rowTestId });
+  await box.press('Enter');
+  return timing;
+}
+
+export async function clearSearch(page, rowTestId) {
+  await page.getByRole('button', { name: 'Clear Search Term' }).click();
+  await page.getByTestId(rowTestId).nth(1).waitFor();
+}
+
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+export const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+export const ms = (value) => `${value.toFixed(1)} ms`;
