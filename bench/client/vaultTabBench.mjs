@@ -1,6 +1,6 @@
 // What the vault tab benchmarks share: a page signed in by a stored token set, the time from a tab's
 // click to its first painted row, the time from the Enter that commits a search to the one matching
-// row painted, and the figures' arithmetic.
+// row painted, and the figures' arithmetic (figures.mjs's, with the millisecond format).
 
 /** A context whose pages start signed in; `serve(context)` answers the services. Opens /vault. */
 export async function signedInVaultPage(browser, appUrl, serve, tabName) {
@@ -69,9 +69,5 @@ export async function clearSearch(page, rowTestId) {
   await page.getByTestId(rowTestId).nth(1).waitFor();
 }
 
-export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-export const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-};
+export { median, percentile } from './figures.mjs';
 export const ms = (value) => `${value.toFixed(1)} ms`;
