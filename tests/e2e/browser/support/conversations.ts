@@ -1,5 +1,7 @@
 // Two people in one conversation: the demo accounts (their direct conversations come with the demo
 // seed), each in a browser context of its own, and the workspace service called as one of them.
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { expect, type Browser, type BrowserContext, type Locator, type Page } from '@playwright/test';
 import { signInWithCode } from '../../support/app.mjs';
 import { callAs } from './api';
@@ -25,13 +27,28 @@ interface TokenSet {
   refresh_token: string;
 }
 
-// One texted code per account and worker: the services allow only a few codes per number in 15 minutes.
+// One texted code per account and run: the services allow only a few codes per number in 15 minutes,
+// and a worker that restarts after a failure starts with empty memory, so the sets are kept on disk
+// beside the run's outbox too.
 const tokenSets = new Map<string, Promise<TokenSet>>();
+const keptSets = (): string => path.join(path.dirname(required(ENV.outbox)), 'demo-token-sets.json');
+
+function readKept(): Record<string, TokenSet> {
+  return existsSync(keptSets()) ? (JSON.parse(readFileSync(keptSets(), 'utf8')) as Record<string, TokenSet>) : {};
+}
+
+async function signIn(user: DemoUser): Promise<TokenSet> {
+  const kept = readKept()[user.e164];
+  if (kept) return kept;
+  const set = (await signInWithCode({ url: required(ENV.servicesUrl), outbox: required(ENV.outbox) }, user.e164)) as TokenSet;
+  writeFileSync(keptSets(), JSON.stringify({ ...readKept(), [user.e164]: set }));
+  return set;
+}
 
 function tokenSetOf(user: DemoUser): Promise<TokenSet> {
   let set = tokenSets.get(user.e164);
   if (!set) {
-    set = signInWithCode({ url: required(ENV.servicesUrl), outbox: required(ENV.outbox) }, user.e164) as Promise<TokenSet>;
+    set = signIn(user);
     tokenSets.set(user.e164, set);
   }
   return set;
