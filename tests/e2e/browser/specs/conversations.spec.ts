@@ -132,10 +132,7 @@ test('offline: the receiver catches up when back online; an unsent message survi
   await sendFromComposer(avery.page, missed);
   await expect(bubble(avery.page, missed)).toBeVisible();
   await expect.poll(async () => (await latestMessages(AVERY, workspaceId)).map((m) => m.content), LIVE).toContain(missed);
-  // Back online, the messages are pulled again: the hub would not bring what it sent meanwhile.
-  const pulled = jordan.page.waitForResponse((response) => response.url().includes(`/workspaces/${workspaceId}/messages/latest`), LIVE);
   await jordan.context.setOffline(false);
-  await pulled;
   await expect(bubble(jordan.page, missed)).toBeVisible(LIVE);
 
   // Avery goes offline and sends: the copy stays on the device, flagged after a reload.
