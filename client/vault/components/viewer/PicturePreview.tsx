@@ -21,7 +21,7 @@ export function PicturePreview({ file }: { file: VaultFile }) {
 
   useEffect(() => {
     if (!loaded) return;
-    const centre = setTimeout(() => zoom.current?.centerView(1, 0), CENTRE_AFTER_MS);
+    const centre = setTimeout(() => void zoom.current?.centerView(1, 0), CENTRE_AFTER_MS);
     const uncover = setTimeout(() => setCovered(false), UNCOVER_AFTER_MS);
     return () => {
       clearTimeout(centre);
