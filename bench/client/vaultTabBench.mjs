@@ -1,18 +1,11 @@
 // What the vault tab benchmarks share: a page signed in by a stored token set, the time from a tab's
 // click to its first painted row, the time from the Enter that commits a search to the one matching
 // row painted, and the figures' arithmetic (figures.mjs's, with the millisecond format).
+import { signedInContext } from './signedInContext.mjs';
 
 /** A context whose pages start signed in; `serve(context)` answers the services. Opens /vault. */
 export async function signedInVaultPage(browser, appUrl, serve, tabName) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript(() => {
-    localStorage.setItem('access_token', 'bench-access-token');
-    localStorage.setItem('expires_in', '3600');
-    localStorage.setItem('refresh_token', 'bench-refresh-token');
-    localStorage.setItem('issued_at', new Date().toString());
-    localStorage.setItem('tos_valid', 'true');
-  });
-  await serve(context);
+  const context = await signedInContext(browser, serve);
   const page = await context.newPage();
   await page.goto(`${appUrl}/vault`);
   await page.getByRole('tab', { name: tabName }).waitFor();

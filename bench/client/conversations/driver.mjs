@@ -12,6 +12,7 @@ import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs'
 import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
 import { freePort } from '../../../tests/e2e/support/processes.mjs';
 import { median, percentile } from '../figures.mjs';
+import { signedInContext } from '../signedInContext.mjs';
 import { ME, messages, workspace, workspaceId } from './records.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -87,16 +88,8 @@ async function serveScenario(context, scenario, unknown) {
 }
 
 async function signedInPage(browser, appUrl, scenario) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript(() => {
-    localStorage.setItem('access_token', 'bench-access-token');
-    localStorage.setItem('expires_in', '3600');
-    localStorage.setItem('refresh_token', 'bench-refresh-token');
-    localStorage.setItem('issued_at', new Date().toString());
-    localStorage.setItem('tos_valid', 'true');
-  });
   const unknown = new Set();
-  await serveScenario(context, scenario, unknown);
+  const context = await signedInContext(browser, (c) => serveScenario(c, scenario, unknown));
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
