@@ -6,16 +6,22 @@ interface VaultPanesProps {
   tabs: React.ReactNode;
   search: React.ReactNode;
   list: React.ReactNode;
+  /** The list box's test id. */
+  listTestId?: string;
   /** The bottom bar under the list (the tab's create button); none when null. */
   bottom: React.ReactNode;
   right: React.ReactNode;
+  /** The right pane scrolls as a whole (its content has no scroll area of its own). */
+  rightScrolls?: boolean;
   /** Narrow layouts show the right pane alone (with Back) while something is open in it. */
   rightOpen: boolean;
   onBack: () => void;
+  /** Overlays (dialogs) that belong to the tab. */
+  children?: React.ReactNode;
 }
 
 /** A vault tab's two panes: title, tab bar, search, list and bottom bar on the left; the open item on the right. */
-export function VaultPanes({ narrow, tabs, search, list, bottom, right, rightOpen, onBack }: VaultPanesProps) {
+export function VaultPanes({ narrow, tabs, search, list, listTestId, bottom, right, rightScrolls = false, rightOpen, onBack, children }: VaultPanesProps) {
   const showRightAlone = narrow && rightOpen;
   return (
     <Group h="100%" gap={0} wrap="nowrap" align="stretch">
@@ -30,7 +36,9 @@ export function VaultPanes({ narrow, tabs, search, list, bottom, right, rightOpe
           <Box px="lg" py="sm">
             {search}
           </Box>
-          <Box style={{ flex: 1, minHeight: 0 }}>{list}</Box>
+          <Box style={{ flex: 1, minHeight: 0 }} data-testid={listTestId}>
+            {list}
+          </Box>
           {bottom !== null && <Box p="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>{bottom}</Box>}
         </Stack>
       )}
@@ -43,9 +51,10 @@ export function VaultPanes({ narrow, tabs, search, list, bottom, right, rightOpe
               </Button>
             </Box>
           )}
-          <Box style={{ flex: 1, minHeight: 0 }}>{right}</Box>
+          <Box style={{ flex: 1, minHeight: 0, overflow: rightScrolls ? 'auto' : undefined }}>{right}</Box>
         </Stack>
       )}
+      {children}
     </Group>
   );
 }

@@ -1,4 +1,4 @@
-import { Box, Button, Center, Group, Stack, Text } from '@mantine/core';
+import { Button, Center, Text } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -14,6 +14,7 @@ import { findFolder } from '../../vaultList';
 import type { VaultList } from '../../vaultRecords';
 import { showVaultToast } from '../../vaultToasts';
 import { ConfirmDelete } from '../viewer/DeleteFilesConfirm';
+import { VaultPanes } from '../VaultPanes';
 import { CreateFolderForm, SuggestedFoldersForm } from './CreateFolderForms';
 import { FolderDetails } from './FolderDetails';
 import { FolderList } from './FolderList';
@@ -92,26 +93,6 @@ export function FilesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactN
     });
   };
 
-  const left = (
-    <Stack gap={0} h="100%" w={narrow ? '100%' : 340} style={{ borderRight: narrow ? undefined : '1px solid var(--mantine-color-gray-3)', flexShrink: 0 }}>
-      <Box px="lg" pt="lg">
-        <Text fw={700} fz={26}>
-          Vault
-        </Text>
-      </Box>
-      {tabs}
-      <Box px="lg" py="sm">
-        <SearchField term={term} onCommit={(value) => commitGlobalSearch(client, value)} disabled={folders.length === 0 && !term} label="Search the vault" />
-      </Box>
-      <Box style={{ flex: 1, minHeight: 0 }} data-testid="vault-folder-list">
-        <FolderList folders={folders} searchResult={term ? searchResult : null} />
-      </Box>
-      <Box p="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
-        <CreateFolderButton hasFolders={folders.length > 0} onOpen={setForm} />
-      </Box>
-    </Stack>
-  );
-
   let right: React.ReactNode = null;
   if (term) right = <SearchResults result={searchResult} term={term} />;
   else if (folder && showingDetails) right = <FolderDetails key={String(folder.category_id)} folder={folder} onBack={() => setDetailsOf(null)} />;
@@ -132,27 +113,23 @@ export function FilesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactN
     );
   }
 
-  const showRightAlone = narrow && (term !== '' || folder !== undefined);
   return (
-    <Group h="100%" gap={0} wrap="nowrap" align="stretch">
-      {!showRightAlone && left}
-      {(!narrow || showRightAlone) && (
-        <Stack gap={0} style={{ flex: 1, minWidth: 0 }} h="100%">
-          {showRightAlone && (
-            <Box px="md" pt="sm">
-              <Button variant="subtle" onClick={() => useAppStore.getState().setSelectedCategoryId(null)}>
-                Back
-              </Button>
-            </Box>
-          )}
-          <Box style={{ flex: 1, minHeight: 0 }}>{right}</Box>
-        </Stack>
-      )}
+    <VaultPanes
+      narrow={narrow}
+      tabs={tabs}
+      search={<SearchField term={term} onCommit={(value) => commitGlobalSearch(client, value)} disabled={folders.length === 0 && !term} label="Search the vault" />}
+      list={<FolderList folders={folders} searchResult={term ? searchResult : null} />}
+      listTestId="vault-folder-list"
+      bottom={<CreateFolderButton hasFolders={folders.length > 0} onOpen={setForm} />}
+      right={right}
+      rightOpen={term !== '' || folder !== undefined}
+      onBack={() => useAppStore.getState().setSelectedCategoryId(null)}
+    >
       {form === 'create' && <CreateFolderForm onClose={() => setForm(null)} onViewSuggestions={() => setForm('suggested')} />}
       {form === 'suggested' && <SuggestedFoldersForm onClose={() => setForm(null)} />}
       {deleting && (
         <ConfirmDelete title="Are you sure you want to delete this folder?" onCancel={() => setDeleting(null)} onConfirm={deleteFolder} />
       )}
-    </Group>
+    </VaultPanes>
   );
 }

@@ -35,11 +35,8 @@ export function NotesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactN
       narrow={narrow}
       tabs={tabs}
       search={<SearchField term={term} onCommit={commitSearch} disabled={notes.length === 0 && !term} label="Search notes" />}
-      list={
-        <div style={{ height: '100%' }} data-testid="note-list">
-          <NoteList notes={notes} term={term} />
-        </div>
-      }
+      list={<NoteList notes={notes} term={term} />}
+      listTestId="note-list"
       bottom={<CreateNoteButton hasNotes={notes.length > 0} />}
       right={
         selected && selectedId !== null ? (

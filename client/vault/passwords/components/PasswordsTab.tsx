@@ -1,4 +1,4 @@
-import { Box, Button, Center, Group, Stack, Text } from '@mantine/core';
+import { Button, Center, Text } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo } from 'react';
 import { failureText } from '../../../core/http/httpClient';
@@ -7,6 +7,7 @@ import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
 import { markUserEventRecorded, useUserEvent } from '../../../notifications/usageEvents/userEventQuery';
 import { SearchField } from '../../components/folders/SearchField';
+import { VaultPanes } from '../../components/VaultPanes';
 import { showVaultToast } from '../../vaultToasts';
 import { passwordService } from '../api/passwordService';
 import { onboardPasswords } from '../passwordActions';
@@ -76,28 +77,6 @@ export function PasswordsTab({ narrow, tabs }: { narrow: boolean; tabs: React.Re
     store.setMultiSelectedFiles([]);
   }, []);
 
-  const left = (
-    <Stack gap={0} h="100%" w={narrow ? '100%' : 340} style={{ borderRight: narrow ? undefined : '1px solid var(--mantine-color-gray-3)', flexShrink: 0 }}>
-      <Box px="lg" pt="lg">
-        <Text fw={700} fz={26}>
-          Vault
-        </Text>
-      </Box>
-      {tabs}
-      <Box px="lg" py="sm">
-        <SearchField term={term} onCommit={commitSearch} disabled={entries.length === 0 && !term} label="Search passwords" />
-      </Box>
-      <Box style={{ flex: 1, minHeight: 0 }}>
-        <PasswordList entries={shown} total={entries.length} term={term} />
-      </Box>
-      {!selecting && (
-        <Box p="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
-          <CreateButton hasEntries={entries.length > 0} />
-        </Box>
-      )}
-    </Stack>
-  );
-
   let right: React.ReactNode;
   if (creating) right = <CreatePassword />;
   else if (selected) right = <PasswordDetails key={String(selected.password_id)} entry={selected} />;
@@ -109,22 +88,17 @@ export function PasswordsTab({ narrow, tabs }: { narrow: boolean; tabs: React.Re
     );
   }
 
-  const showRightAlone = narrow && (creating || selected !== undefined);
   return (
-    <Group h="100%" gap={0} wrap="nowrap" align="stretch">
-      {!showRightAlone && left}
-      {(!narrow || showRightAlone) && (
-        <Stack gap={0} style={{ flex: 1, minWidth: 0 }} h="100%">
-          {showRightAlone && (
-            <Box px="md" pt="sm">
-              <Button variant="subtle" onClick={() => useAppStore.setState({ selectedPasswordId: '', isCreatingPassword: false })}>
-                Back
-              </Button>
-            </Box>
-          )}
-          <Box style={{ flex: 1, minHeight: 0, overflow: 'auto' }}>{right}</Box>
-        </Stack>
-      )}
-    </Group>
+    <VaultPanes
+      narrow={narrow}
+      tabs={tabs}
+      search={<SearchField term={term} onCommit={commitSearch} disabled={entries.length === 0 && !term} label="Search passwords" />}
+      list={<PasswordList entries={shown} total={entries.length} term={term} />}
+      bottom={selecting ? null : <CreateButton hasEntries={entries.length > 0} />}
+      right={right}
+      rightScrolls
+      rightOpen={creating || selected !== undefined}
+      onBack={() => useAppStore.setState({ selectedPasswordId: '', isCreatingPassword: false })}
+    />
   );
 }
