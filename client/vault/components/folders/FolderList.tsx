@@ -1,4 +1,4 @@
-import { Badge, Group, Stack, Text, UnstyledButton } from '@mantine/core';
+import { Badge, Group, Text, UnstyledButton } from '@mantine/core';
 import { useEffect, useMemo, useRef } from 'react';
 import { GroupedVirtuoso, Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -7,6 +7,7 @@ import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsage
 import { useVaultCategoryFileCount } from '../../hooks/useVaultFiles';
 import { folderNameMatches } from '../../search';
 import { sameId, type VaultFolder, type VaultList } from '../../vaultRecords';
+import { ListMessage } from '../ListMessage';
 import { folderTitle } from './folderRules';
 
 function ServiceCount({ categoryId }: { categoryId: string }) {
@@ -39,12 +40,10 @@ function FolderRow({ folder, open, searching, onClick }: { folder: VaultFolder; 
 
 export function NoFolders() {
   return (
-    <Stack align="center" gap={4} p="xl">
-      <Text fw={600}>No Folders</Text>
-      <Text size="sm" c="dimmed" ta="center">
-        It looks like you haven’t created any folders to hold your uploaded files yet. Created folders will show up here.
-      </Text>
-    </Stack>
+    <ListMessage
+      heading="No Folders"
+      text="It looks like you haven’t created any folders to hold your uploaded files yet. Created folders will show up here."
+    />
   );
 }
 

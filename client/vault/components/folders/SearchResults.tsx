@@ -3,6 +3,7 @@ import { useCallback, useMemo, useState } from 'react';
 import { GroupedVirtuoso } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { sameId, type VaultFile, type VaultList } from '../../vaultRecords';
+import { NoResults } from '../ListMessage';
 import { FileRow } from '../tiles/FileTile';
 import { FileViewer } from '../viewer/FileViewer';
 import { folderTitle } from './folderRules';
@@ -29,12 +30,7 @@ export function SearchResults({ result, term }: { result: VaultList; term: strin
         </Text>
       </Stack>
       {result.length === 0 ? (
-        <Stack align="center" gap={4} p="xl">
-          <Text fw={600}>No Results</Text>
-          <Text size="sm" c="dimmed">
-            Sorry, there are no matches for "{term}"
-          </Text>
-        </Stack>
+        <NoResults term={term} />
       ) : (
         <GroupedVirtuoso
           key={term}

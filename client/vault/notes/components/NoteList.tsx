@@ -1,4 +1,4 @@
-import { Stack, Text, UnstyledButton } from '@mantine/core';
+import { Text, UnstyledButton } from '@mantine/core';
 import { useMemo } from 'react';
 import { Virtuoso } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -6,6 +6,7 @@ import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
 import { shortTimeLabel } from '../../../core/ui/timeLabel';
 import { highlightSegments, searchNotes } from '../noteList';
+import { ListMessage } from '../../components/ListMessage';
 import { previewLine } from '../noteDocument';
 import { noteKey, noteTime, type Note } from '../noteRecords';
 
@@ -55,17 +56,6 @@ function NoteRow({ note, term, second }: { note: Note; term: string; second: Rea
   );
 }
 
-function Message({ heading, text }: { heading: string; text: string }) {
-  return (
-    <Stack align="center" gap={4} p="xl">
-      <Text fw={600}>{heading}</Text>
-      <Text size="sm" c="dimmed" ta="center">
-        {text}
-      </Text>
-    </Stack>
-  );
-}
-
 type Item = { kind: 'section'; title: string } | { kind: 'title'; note: Note } | { kind: 'content'; note: Note; text: string };
 
 /** The notes in date order, or with a term the "Titles" and "Content" sections. */
@@ -81,7 +71,7 @@ export function NoteList({ notes, term }: { notes: Note[]; term: string }) {
 
   if (items === null) {
     if (notes.length === 0) {
-      return <Message heading="No Notes" text="It looks like you don’t have any notes yet. When you create a note, it will show up here." />;
+      return <ListMessage heading="No Notes" text="It looks like you don’t have any notes yet. When you create a note, it will show up here." />;
     }
     return (
       <Virtuoso
@@ -92,7 +82,7 @@ export function NoteList({ notes, term }: { notes: Note[]; term: string }) {
       />
     );
   }
-  if (items.length === 0) return <Message heading="No Results" text={`Sorry, there are no matches for "${term}"`} />;
+  if (items.length === 0) return <ListMessage heading="No Results" text={`Sorry, there are no matches for "${term}"`} />;
   return (
     <Virtuoso
       style={{ height: '100%' }}

@@ -1,6 +1,7 @@
 import { Box, Group, Stack, Text, UnstyledButton } from '@mantine/core';
 import { Virtuoso } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
+import { ListMessage, NoResults } from '../../components/ListMessage';
 import { sameId } from '../../vaultRecords';
 import { passwordTitle } from '../passwordList';
 import { PENDING, type PasswordEntry } from '../passwordRecords';
@@ -45,25 +46,9 @@ function PasswordRow({ entry, selected }: { entry: PasswordEntry; selected: bool
 export function PasswordList({ entries, total, term }: { entries: PasswordEntry[]; total: number; term: string }) {
   const selectedId = useAppStore((s) => s.selectedPasswordId);
   if (total === 0) {
-    return (
-      <Stack align="center" gap={4} p="xl">
-        <Text fw={600}>No Passwords</Text>
-        <Text size="sm" c="dimmed" ta="center">
-          It looks like you haven’t added any passwords yet. When you create a password, it will show up here.
-        </Text>
-      </Stack>
-    );
+    return <ListMessage heading="No Passwords" text="It looks like you haven’t added any passwords yet. When you create a password, it will show up here." />;
   }
-  if (entries.length === 0) {
-    return (
-      <Stack align="center" gap={4} p="xl">
-        <Text fw={600}>No Results</Text>
-        <Text size="sm" c="dimmed">
-          Sorry, there are no matches for "{term}"
-        </Text>
-      </Stack>
-    );
-  }
+  if (entries.length === 0) return <NoResults term={term} />;
   return (
     <Box h="100%" data-testid="password-list">
       <Virtuoso
