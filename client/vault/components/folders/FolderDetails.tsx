@@ -2,18 +2,16 @@ import { Button, Group, Stack, Text, TextInput, Title } from '@mantine/core';
 import { useState } from 'react';
 import { useVaultActions } from '../../hooks/useVaultActions';
 import { formatSize } from '../../sizeFormat';
+import { LabelledField } from '../LabelledField';
 import type { VaultFolder } from '../../vaultRecords';
 import { showVaultToast } from '../../vaultToasts';
 import { errorMessage, folderSize } from './folderRules';
 
 function Detail({ label, value }: { label: string; value: string | number }) {
   return (
-    <Stack gap={2}>
-      <Text size="sm" c="dimmed">
-        {label}
-      </Text>
+    <LabelledField label={label}>
       <Text>{value}</Text>
-    </Stack>
+    </LabelledField>
   );
 }
 

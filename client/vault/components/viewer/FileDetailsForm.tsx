@@ -6,18 +6,8 @@ import { queryKeys } from '../../../core/state/queryKeys';
 import type { UserProfile } from '../../../identity/api/userProfileService';
 import { formatSize } from '../../sizeFormat';
 import type { VaultFile } from '../../vaultRecords';
+import { LabelledField } from '../LabelledField';
 import { detailsChange, detailsNameParts, type DetailsChange } from './fileDetails';
-
-function Field({ label, children }: { label: string; children: React.ReactNode }) {
-  return (
-    <Stack gap={2}>
-      <Text size="sm" c="dimmed">
-        {label}
-      </Text>
-      {children}
-    </Stack>
-  );
-}
 
 function createdLine(file: VaultFile, profile: UserProfile | undefined): string {
   const date = file.date_uploaded ? dayjs(file.date_uploaded) : undefined;
@@ -46,12 +36,12 @@ export function FileDetailsForm({ file, readOnly, onClose, onSave, onDelete }: F
     <Modal opened onClose={onClose} title="File Details" size="lg" centered>
       <SimpleGrid cols={2} spacing="xl">
         <Stack gap="md">
-          <Field label="Size">
+          <LabelledField label="Size">
             <Text>{formatSize(file.size ?? 0, 1)}</Text>
-          </Field>
-          <Field label="Created">
+          </LabelledField>
+          <LabelledField label="Created">
             <Text>{createdLine(file, profile)}</Text>
-          </Field>
+          </LabelledField>
         </Stack>
         <Stack gap="md">
           <TextInput

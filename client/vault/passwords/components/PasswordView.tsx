@@ -4,6 +4,7 @@ import { openExternal, writeClipboardText } from '../../../core/host/host';
 import { failureText } from '../../../core/http/httpClient';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { LabelledField } from '../../components/LabelledField';
 import { showVaultToast } from '../../vaultToasts';
 import type { DecryptResult } from '../passwordCipher';
 import { passwordTitle } from '../passwordList';
@@ -27,17 +28,6 @@ async function copy(text: string, what: 'Username' | 'Password'): Promise<void> 
   }
 }
 
-function Field({ label, children }: { label: string; children: React.ReactNode }) {
-  return (
-    <Stack gap={2}>
-      <Text size="sm" c="dimmed">
-        {label}
-      </Text>
-      {children}
-    </Stack>
-  );
-}
-
 export function PasswordView({ entry, plain, onEdit }: { entry: PasswordEntry; plain: DecryptResult; onEdit: () => void }) {
   const [shown, setShown] = useState(false);
   const id = String(entry.password_id);
@@ -58,23 +48,23 @@ export function PasswordView({ entry, plain, onEdit }: { entry: PasswordEntry; p
           Edit Details
         </Button>
       </Group>
-      <Field label="Website">
+      <LabelledField label="Website">
         <Group justify="space-between" wrap="nowrap">
           <Text style={{ overflowWrap: 'anywhere' }}>{website || 'None'}</Text>
           <Button size="xs" variant="light" disabled={!website} onClick={() => void openExternal(websiteTarget(website))}>
             Go
           </Button>
         </Group>
-      </Field>
-      <Field label="Username">
+      </LabelledField>
+      <LabelledField label="Username">
         <Group justify="space-between" wrap="nowrap">
           <Text style={{ overflowWrap: 'anywhere' }}>{userName}</Text>
           <Button size="xs" variant="light" aria-label="Copy Username" disabled={!userName} onClick={() => void copy(userName, 'Username')}>
             Copy
           </Button>
         </Group>
-      </Field>
-      <Field label="Password">
+      </LabelledField>
+      <LabelledField label="Password">
         <Group justify="space-between" wrap="nowrap">
           {plain.ok ? (
             <Text ff="monospace" data-testid="password-value" style={{ overflowWrap: 'anywhere' }}>
@@ -112,10 +102,10 @@ export function PasswordView({ entry, plain, onEdit }: { entry: PasswordEntry; p
             </Button>
           </Group>
         </Group>
-      </Field>
-      <Field label="Notes">
+      </LabelledField>
+      <LabelledField label="Notes">
         <Text style={{ whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>{entry.password_notes || 'None'}</Text>
-      </Field>
+      </LabelledField>
     </Stack>
   );
 }
