@@ -1,6 +1,7 @@
-// What the vault tab benchmarks share: a page signed in by a stored token set, the time from a tab's
-// click to its first painted row, the time from the Enter that commits a search to the one matching
-// row painted, and the figures' arithmetic (figures.mjs's, with the millisecond format).
+// What the vault tab benchmarks share: a page signed in by a stored token set, the tab-open and search
+// figures (the time from a tab's click to its first painted row, and from the Enter that commits a
+// search to the one matching row painted), and the figures' arithmetic (figures.mjs's, with the
+// millisecond format).
 import { signedInContext } from './signedInContext.mjs';
 
 /** A context whose pages start signed in; `serve(context)` answers the services. Opens /vault. */
@@ -13,7 +14,7 @@ export async function signedInVaultPage(browser, appUrl, serve, tabName) {
 }
 
 /** Clicks the tab and resolves with the ms until the first row is painted. */
-export function openTabAndTime(page, tabName, rowTestId) {
+function openTabAndTime(page, tabName, rowTestId) {
   return page.evaluate(async ({ tabName, rowTestId }) => {
     const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === tabName);
     if (!tab) throw new Error(`no ${tabName} tab`);
@@ -28,13 +29,13 @@ export function openTabAndTime(page, tabName, rowTestId) {
   }, { tabName, rowTestId });
 }
 
-export async function backToFiles(page, rowTestId) {
+async function backToFiles(page, rowTestId) {
   await page.getByRole('tab', { name: 'Files' }).click();
   await page.getByTestId(rowTestId).first().waitFor({ state: 'detached' });
 }
 
 /** Types `term` into the search field labelled `label`, then times Enter to the one matching row painted. */
-export async function searchAndTime(page, label, rowTestId, term) {
+async function searchAndTime(page, label, rowTestId, term) {
   const box = page.getByRole('textbox', { name: label });
   await box.fill(term);
   await page.evaluate((label) => {
@@ -57,9 +58,30 @@ export async function searchAndTime(page, label, rowTestId, term) {
   return timing;
 }
 
-export async function clearSearch(page, rowTestId) {
+async function clearSearch(page, rowTestId) {
   await page.getByRole('button', { name: 'Clear Search Term' }).click();
   await page.getByTestId(rowTestId).nth(1).waitFor();
+}
+
+/**
+ * Opens the tab (up to 10 times, back to Files in between) and searches it `rounds` times for `term(round)`,
+ * in a page whose services `serve(context)` answers: `{ open, search }`, in ms.
+ */
+export async function tabFigures(browser, appUrl, serve, { tab, row, searchLabel, term, rounds }) {
+  const { page, context } = await signedInVaultPage(browser, appUrl, serve, tab);
+  const open = [];
+  for (let round = 0; round < Math.min(rounds, 10); round++) {
+    open.push(await openTabAndTime(page, tab, row));
+    await backToFiles(page, row);
+  }
+  await openTabAndTime(page, tab, row);
+  const search = [];
+  for (let round = 0; round < rounds; round++) {
+    search.push(await searchAndTime(page, searchLabel, row, term(round)));
+    await clearSearch(page, row);
+  }
+  await context.close();
+  return { open, search };
 }
 
 export { median, percentile } from './figures.mjs';

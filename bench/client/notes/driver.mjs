@@ -7,28 +7,11 @@
 //    same typing into a plain textarea holding the same words; and the saves the typing caused
 //    (one per pause).
 // usage: node bench/client/notes/driver.mjs [--chromium PATH] [--rounds N]
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import os from 'node:os';
-import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { fileURLToPath } from 'node:url';
-import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
-import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
-import { backToFiles, clearSearch, median, ms, openTabAndTime, percentile, searchAndTime, signedInVaultPage } from '../vaultTabBench.mjs';
+import { benchOptions, SERVICES, withBundleAndBrowser } from '../browserBench.mjs';
+import { median, ms, percentile, signedInVaultPage, tabFigures } from '../vaultTabBench.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '../../..');
-const clientRequire = createRequire(path.join(repo, 'client/package.json'));
-const { chromium } = clientRequire('playwright-core');
-
-const { values: options } = parseArgs({
-  options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: '20' } },
-});
-const ROUNDS = Number(options.rounds);
-// Nothing listens here: the driver answers every request to it.
-const SERVICES = 'http://127.0.0.1:9';
-const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
+const options = benchOptions(20);
+const ROUNDS = options.rounds;
 const NOTES = 2_000;
 const FEW = 10;
 const LONG_WORDS = 20_000;
@@ -147,28 +130,18 @@ async function typingFigures(browser, appUrl) {
 }
 
 async function main() {
-  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-notes-'));
-  const bundle = await serveBundle(buildBundle(work, SERVICES));
-  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args: ARGS });
-  try {
+  await withBundleAndBrowser('notes', options.chromium, async ({ browser, appUrl }) => {
     const figures = {};
     for (const count of [FEW, NOTES]) {
-      const { page, context } = await signedInVaultPage(browser, bundle.url, (context) => serve(context, notes(count), []), 'Notes');
-      const open = [];
-      for (let round = 0; round < Math.min(ROUNDS, 10); round++) {
-        open.push(await openTabAndTime(page, 'Notes', 'note-row'));
-        await backToFiles(page, 'note-row');
-      }
-      await openTabAndTime(page, 'Notes', 'note-row');
-      const search = [];
-      for (let round = 0; round < ROUNDS; round++) {
-        search.push(await searchAndTime(page, 'Search notes', 'note-row', `Topic${String((round * 7919) % count).padStart(4, '0')}`));
-        await clearSearch(page, 'note-row');
-      }
-      figures[count] = { open, search };
-      await context.close();
+      figures[count] = await tabFigures(browser, appUrl, (context) => serve(context, notes(count), []), {
+        tab: 'Notes',
+        row: 'note-row',
+        searchLabel: 'Search notes',
+        term: (round) => `Topic${String((round * 7919) % count).padStart(4, '0')}`,
+        rounds: ROUNDS,
+      });
     }
-    const typing = await typingFigures(browser, bundle.url);
+    const typing = await typingFigures(browser, appUrl);
 
     const many = figures[NOTES];
     const few = figures[FEW];
@@ -187,11 +160,7 @@ async function main() {
         `saves while typing ${BURSTS} bursts of ${KEYS_PER_BURST} keys with a pause after each: ${typing.editorSaves} (one per pause: ${BURSTS} pauses and ${typing.gaps} gaps of 500 ms or more between keys)`,
       ].join('\n'),
     );
-  } finally {
-    await browser.close();
-    await bundle.close();
-    rmSync(work, { recursive: true, force: true });
-  }
+  });
 }
 
 await main();

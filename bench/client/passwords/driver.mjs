@@ -7,30 +7,14 @@
 //    same work by Node's OpenSSL (goal ≤ 3×).
 // usage: node bench/client/passwords/driver.mjs [--chromium PATH] [--rounds N]
 import { createCipheriv, createDecipheriv, createHash, randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
-import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
-import { freePort } from '../../../tests/e2e/support/processes.mjs';
-import { backToFiles, clearSearch, median, ms, openTabAndTime, percentile, searchAndTime, signedInVaultPage } from '../vaultTabBench.mjs';
+import { fileURLToPath } from 'node:url';
+import { benchOptions, SERVICES, servePage, withBundleAndBrowser } from '../browserBench.mjs';
+import { median, ms, percentile, tabFigures } from '../vaultTabBench.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '../../..');
-const clientRequire = createRequire(path.join(repo, 'client/package.json'));
-const { chromium } = clientRequire('playwright-core');
-const vite = await import(pathToFileURL(path.join(repo, 'client/node_modules/vite/dist/node/index.js')).href);
-
-const { values: options } = parseArgs({
-  options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: '20' } },
-});
-const ROUNDS = Number(options.rounds);
-// Nothing listens here: the driver answers every request to it.
-const SERVICES = 'http://127.0.0.1:9';
-const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
+const options = benchOptions(20);
+const ROUNDS = options.rounds;
 const ENTRIES = 5_000;
 const FEW = 10;
 // client/settings/local.env's PASSWORD_PUBLIC_KEY, which the bundle is built with.
@@ -104,77 +88,57 @@ async function serve(context, list) {
   });
 }
 
-async function serveCipherPage(work) {
-  const common = { configFile: false, root: path.join(here, 'page'), logLevel: 'warn', cacheDir: path.join(work, 'vite-cache') };
-  const outDir = path.join(work, 'cipher-page');
-  await vite.build({ ...common, build: { outDir, emptyOutDir: true, target: 'es2022' } });
-  const port = await freePort();
-  const server = await vite.preview({ ...common, build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
-  return { url: `http://127.0.0.1:${port}/`, close: () => server.close() };
-}
-
 // ---- figures
 
 async function main() {
-  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-passwords-'));
-  const bundle = await serveBundle(buildBundle(work, SERVICES));
-  const cipherPage = await serveCipherPage(work);
-  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args: ARGS });
-  try {
-    const figures = {};
-    for (const count of [FEW, ENTRIES]) {
-      const { page, context } = await signedInVaultPage(browser, bundle.url, (context) => serve(context, entries(count)), 'Passwords');
-      const open = [];
-      for (let round = 0; round < Math.min(ROUNDS, 10); round++) {
-        open.push(await openTabAndTime(page, 'Passwords', 'password-row'));
-        await backToFiles(page, 'password-row');
+  await withBundleAndBrowser('passwords', options.chromium, async ({ browser, appUrl, work }) => {
+    const cipherPage = await servePage(path.join(here, 'page'), work);
+    try {
+      const figures = {};
+      for (const count of [FEW, ENTRIES]) {
+        figures[count] = await tabFigures(browser, appUrl, (context) => serve(context, entries(count)), {
+          tab: 'Passwords',
+          row: 'password-row',
+          searchLabel: 'Search passwords',
+          term: (round) => `Entry${String((round * 7919) % count).padStart(4, '0')}`,
+          rounds: ROUNDS,
+        });
       }
-      await openTabAndTime(page, 'Passwords', 'password-row');
-      const search = [];
-      for (let round = 0; round < ROUNDS; round++) {
-        search.push(await searchAndTime(page, 'Search passwords', 'password-row', `Entry${String((round * 7919) % count).padStart(4, '0')}`));
-        await clearSearch(page, 'password-row');
+
+      const passwords = Array.from({ length: ENTRIES }, (_, i) => plainPassword(i));
+      const cipher = await (await browser.newContext()).newPage();
+      await cipher.goto(cipherPage.url);
+      await cipher.waitForFunction(() => typeof window.benchCipher === 'function');
+      const inPage = [];
+      const inNode = [];
+      for (let round = 0; round < 5; round++) {
+        const page = await cipher.evaluate(({ passwords, passphrase }) => window.benchCipher(passwords, passphrase), { passwords, passphrase: PASSPHRASE });
+        const node = nodeCipher(passwords);
+        if (page.mismatches || node.mismatches) throw new Error('a password did not read back');
+        inPage.push(page.ms);
+        inNode.push(node.ms);
       }
-      figures[count] = { open, search };
-      await context.close();
-    }
+      await cipher.context().close();
 
-    const passwords = Array.from({ length: ENTRIES }, (_, i) => plainPassword(i));
-    const cipher = await (await browser.newContext()).newPage();
-    await cipher.goto(cipherPage.url);
-    await cipher.waitForFunction(() => typeof window.benchCipher === 'function');
-    const inPage = [];
-    const inNode = [];
-    for (let round = 0; round < 5; round++) {
-      const page = await cipher.evaluate(({ passwords, passphrase }) => window.benchCipher(passwords, passphrase), { passwords, passphrase: PASSPHRASE });
-      const node = nodeCipher(passwords);
-      if (page.mismatches || node.mismatches) throw new Error('a password did not read back');
-      inPage.push(page.ms);
-      inNode.push(node.ms);
+      const many = figures[ENTRIES];
+      const few = figures[FEW];
+      const n = ENTRIES.toLocaleString('en-US');
+      console.log(
+        [
+          `open the Passwords tab to the first painted row, the list fetched: ${n} entries ${ms(many.open[0])}, ${FEW} entries ${ms(few.open[0])}; ` +
+            `ratio ${(many.open[0] / few.open[0]).toFixed(2)}x`,
+          `open it again (list cached): ${n} entries median ${ms(median(many.open.slice(1)))}, ${FEW} entries ${ms(median(few.open.slice(1)))}; ` +
+            `ratio ${(median(many.open.slice(1)) / median(few.open.slice(1))).toFixed(2)}x  [${many.open.slice(1).map(ms).join(', ')}]`,
+          `search, Enter to the one matching row painted, ${n} entries: p95 ${ms(percentile(many.search, 95))} (goal < 50 ms), median ${ms(median(many.search))}; ` +
+            `${FEW} entries p95 ${ms(percentile(few.search, 95))}, median ${ms(median(few.search))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
+          `encrypt and read back ${n} passwords: the client's cipher in Chromium median ${ms(median(inPage))}, Node's OpenSSL ${ms(median(inNode))}; ` +
+            `ratio ${(median(inPage) / median(inNode)).toFixed(2)}x (goal <= 3x)`,
+        ].join('\n'),
+      );
+    } finally {
+      await cipherPage.close();
     }
-    await cipher.context().close();
-
-    const many = figures[ENTRIES];
-    const few = figures[FEW];
-    const n = ENTRIES.toLocaleString('en-US');
-    console.log(
-      [
-        `open the Passwords tab to the first painted row, the list fetched: ${n} entries ${ms(many.open[0])}, ${FEW} entries ${ms(few.open[0])}; ` +
-          `ratio ${(many.open[0] / few.open[0]).toFixed(2)}x`,
-        `open it again (list cached): ${n} entries median ${ms(median(many.open.slice(1)))}, ${FEW} entries ${ms(median(few.open.slice(1)))}; ` +
-          `ratio ${(median(many.open.slice(1)) / median(few.open.slice(1))).toFixed(2)}x  [${many.open.slice(1).map(ms).join(', ')}]`,
-        `search, Enter to the one matching row painted, ${n} entries: p95 ${ms(percentile(many.search, 95))} (goal < 50 ms), median ${ms(median(many.search))}; ` +
-          `${FEW} entries p95 ${ms(percentile(few.search, 95))}, median ${ms(median(few.search))}; ratio of the p95s ${(percentile(many.search, 95) / percentile(few.search, 95)).toFixed(2)}x`,
-        `encrypt and read back ${n} passwords: the client's cipher in Chromium median ${ms(median(inPage))}, Node's OpenSSL ${ms(median(inNode))}; ` +
-          `ratio ${(median(inPage) / median(inNode)).toFixed(2)}x (goal <= 3x)`,
-      ].join('\n'),
-    );
-  } finally {
-    await browser.close();
-    await cipherPage.close();
-    await bundle.close();
-    rmSync(work, { recursive: true, force: true });
-  }
+  });
 }
 
 await main();
