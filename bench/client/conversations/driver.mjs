@@ -2,33 +2,18 @@
 // (route interception, no services process): the interface bundle as the product builds it, signed in
 // with a stored token set. Each figure is printed next to a reference measured in the same run.
 // usage: node bench/client/conversations/driver.mjs [--chromium PATH] [--rounds N]
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { buildBundle, serveBundle } from '../../../tests/e2e/support/bundle.mjs';
-import { CHROMIUM_ARGS } from '../../../tests/e2e/support/chromium.mjs';
-import { freePort } from '../../../tests/e2e/support/processes.mjs';
+import { fileURLToPath } from 'node:url';
+import { benchOptions, SERVICES, servePage, withBundleAndBrowser } from '../browserBench.mjs';
 import { median, percentile } from '../figures.mjs';
 import { signedInContext } from '../signedInContext.mjs';
 import { ME, messages, workspace, workspaceId } from './records.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '../../..');
-const clientRequire = createRequire(path.join(repo, 'client/package.json'));
-const { chromium } = clientRequire('playwright-core');
-const vite = await import(pathToFileURL(path.join(repo, 'client/node_modules/vite/dist/node/index.js')).href);
-
-const { values: options } = parseArgs({
-  options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: '5' } },
-});
-const ROUNDS = Number(options.rounds);
-// Nothing listens here: the driver answers every request to it.
-const SERVICES = 'http://127.0.0.1:9';
-// Frames as fast as the page can make them, so that a frame's time is its work, not the display's rate.
-const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
+const modules = path.resolve(here, '../../../client/node_modules');
+const options = benchOptions(5);
+const ROUNDS = options.rounds;
 const HISTORY = 10_000;
 const SCROLL_STEP_PX = 400;
 
@@ -197,21 +182,10 @@ async function closeSearch(page) {
 
 // ---- the reference page: a bare virtualised list of the same rows
 
-async function serveReference(work) {
-  const root = path.join(here, 'reference');
-  const modules = path.join(repo, 'client/node_modules');
-  const common = {
-    configFile: false,
-    root,
-    logLevel: 'warn',
-    cacheDir: path.join(work, 'vite-cache'),
-    resolve: { alias: Object.fromEntries(['react', 'react-dom', 'react-virtuoso'].map((name) => [name, path.join(modules, name)])) },
-  };
-  const outDir = path.join(work, 'reference');
-  await vite.build({ ...common, build: { outDir, emptyOutDir: true, target: 'es2022' } });
-  const port = await freePort();
-  const server = await vite.preview({ ...common, build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
-  return { url: `http://127.0.0.1:${port}/`, close: () => server.close() };
+/** The bare virtualised list, with the client's own React and Virtuoso. */
+function serveReference(work) {
+  const alias = Object.fromEntries(['react', 'react-dom', 'react-virtuoso'].map((name) => [name, path.join(modules, name)]));
+  return servePage(path.join(here, 'reference'), work, { resolve: { alias } });
 }
 
 // ---- figures
@@ -219,73 +193,69 @@ async function serveReference(work) {
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 async function main() {
-  const work = mkdtempSync(path.join(os.tmpdir(), 'talvo-bench-conversations-'));
-  const bundle = await serveBundle(buildBundle(work, SERVICES));
-  const reference = await serveReference(work);
-  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args: ARGS });
-  const unknown = new Set();
-  try {
-    // Open to first paint, and the scroll, in a conversation of 10,000 messages.
-    const conversations = await signedInPage(browser, bundle.url, conversationsScenario());
-    conversations.unknown.forEach((u) => unknown.add(u));
-    const open = [];
-    const openEmpty = [];
-    for (let round = 0; round < ROUNDS; round++) {
-      openEmpty.push(await openAndTime(conversations.page, 'Empty Conversation', 'Messages will appear here as they are sent.'));
-      await closeConversation(conversations.page, 'Empty Conversation');
-      open.push(await openAndTime(conversations.page, 'Long History', NEWEST));
-      await closeConversation(conversations.page, 'Long History');
-    }
-    await openAndTime(conversations.page, 'Long History', NEWEST);
-    const frames = await scrollToTop(conversations.page, '[data-message-id]', SCROLL_STEP_PX);
-    await conversations.context.close();
-
-    const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
-    await bare.goto(reference.url);
-    await bare.waitForFunction(() => document.querySelector('[data-virtuoso-scroller]') !== null);
-    const bareFrames = await scrollToTop(bare, '[data-row]', SCROLL_STEP_PX);
-    await bare.context().close();
-
-    // Keystroke to results in a list of 1,000 conversations, next to a list of 10.
-    const search = [];
-    for (const count of [10, 1000]) {
-      const list = await signedInPage(browser, bundle.url, listScenario(count));
-      list.unknown.forEach((u) => unknown.add(u));
-      const times = [];
+  await withBundleAndBrowser('conversations', options.chromium, async ({ browser, appUrl, work }) => {
+    const reference = await serveReference(work);
+    const unknown = new Set();
+    try {
+      // Open to first paint, and the scroll, in a conversation of 10,000 messages.
+      const conversations = await signedInPage(browser, appUrl, conversationsScenario());
+      conversations.unknown.forEach((u) => unknown.add(u));
+      const open = [];
+      const openEmpty = [];
       for (let round = 0; round < ROUNDS; round++) {
-        times.push(await searchAndTime(list.page, contact((round * 3) % 10)));
-        await closeSearch(list.page);
+        openEmpty.push(await openAndTime(conversations.page, 'Empty Conversation', 'Messages will appear here as they are sent.'));
+        await closeConversation(conversations.page, 'Empty Conversation');
+        open.push(await openAndTime(conversations.page, 'Long History', NEWEST));
+        await closeConversation(conversations.page, 'Long History');
       }
-      search.push({ count, searching: times.map((t) => t.searching), results: times.map((t) => t.results) });
-      await list.context.close();
-    }
+      await openAndTime(conversations.page, 'Long History', NEWEST);
+      const frames = await scrollToTop(conversations.page, '[data-message-id]', SCROLL_STEP_PX);
+      await conversations.context.close();
 
-    const o = median(open);
-    const e = median(openEmpty);
-    const p95 = percentile(frames, 95);
-    const bareP95 = percentile(bareFrames, 95);
-    console.log(
-      [
-        `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
-        `open a conversation of ${HISTORY.toLocaleString('en-US')} messages to first paint: median ${ms(o)} (goal < 300 ms); ` +
-          `an empty one ${ms(e)}; ratio ${(o / e).toFixed(2)}x  [${open.map(ms).join(', ')}]`,
-        `scroll it bottom to top, ${SCROLL_STEP_PX} px a frame: p95 frame ${ms(p95)} (goal < 16 ms), median ${ms(median(frames))}, ` +
-          `${frames.length} frames; a bare virtualised list of the same rows: p95 ${ms(bareP95)}, ${bareFrames.length} frames; ratio ${(p95 / bareP95).toFixed(2)}x`,
-        ...search.map(
-          ({ count, searching, results }) =>
-            `search, Enter to painted, ${count.toLocaleString('en-US')} conversations: "Searching" ${ms(median(searching))}, ` +
-            `the result ${ms(median(results))} (it waits 100 ms after the result is ready)`,
-        ),
-        `ratio of the result, 1,000 to 10 conversations: ${(median(search[1].results) / median(search[0].results)).toFixed(2)}x`,
-      ].join('\n'),
-    );
-    if (unknown.size) console.log(`answered with an empty list: ${[...unknown].sort().join(', ')}`);
-  } finally {
-    await browser.close();
-    await reference.close();
-    await bundle.close();
-    rmSync(work, { recursive: true, force: true });
-  }
+      const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+      await bare.goto(reference.url);
+      await bare.waitForFunction(() => document.querySelector('[data-virtuoso-scroller]') !== null);
+      const bareFrames = await scrollToTop(bare, '[data-row]', SCROLL_STEP_PX);
+      await bare.context().close();
+
+      // Keystroke to results in a list of 1,000 conversations, next to a list of 10.
+      const search = [];
+      for (const count of [10, 1000]) {
+        const list = await signedInPage(browser, appUrl, listScenario(count));
+        list.unknown.forEach((u) => unknown.add(u));
+        const times = [];
+        for (let round = 0; round < ROUNDS; round++) {
+          times.push(await searchAndTime(list.page, contact((round * 3) % 10)));
+          await closeSearch(list.page);
+        }
+        search.push({ count, searching: times.map((t) => t.searching), results: times.map((t) => t.results) });
+        await list.context.close();
+      }
+
+      const o = median(open);
+      const e = median(openEmpty);
+      const p95 = percentile(frames, 95);
+      const bareP95 = percentile(bareFrames, 95);
+      console.log(
+        [
+          `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
+          `open a conversation of ${HISTORY.toLocaleString('en-US')} messages to first paint: median ${ms(o)} (goal < 300 ms); ` +
+            `an empty one ${ms(e)}; ratio ${(o / e).toFixed(2)}x  [${open.map(ms).join(', ')}]`,
+          `scroll it bottom to top, ${SCROLL_STEP_PX} px a frame: p95 frame ${ms(p95)} (goal < 16 ms), median ${ms(median(frames))}, ` +
+            `${frames.length} frames; a bare virtualised list of the same rows: p95 ${ms(bareP95)}, ${bareFrames.length} frames; ratio ${(p95 / bareP95).toFixed(2)}x`,
+          ...search.map(
+            ({ count, searching, results }) =>
+              `search, Enter to painted, ${count.toLocaleString('en-US')} conversations: "Searching" ${ms(median(searching))}, ` +
+              `the result ${ms(median(results))} (it waits 100 ms after the result is ready)`,
+          ),
+          `ratio of the result, 1,000 to 10 conversations: ${(median(search[1].results) / median(search[0].results)).toFixed(2)}x`,
+        ].join('\n'),
+      );
+      if (unknown.size) console.log(`answered with an empty list: ${[...unknown].sort().join(', ')}`);
+    } finally {
+      await reference.close();
+    }
+  });
 }
 
 await main();
