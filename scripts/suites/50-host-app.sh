@@ -21,9 +21,11 @@ done
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 cd "$repo"
+# Node applies the time-out to each file as well as to each test: the vault file (a 2 GiB upload among
+# its steps) needs more than four minutes on a loaded machine.
 TALVO_HOST_BIN="$out/host/talvo" TALVO_X11_TOOL="$out/host/talvo_test_x11" \
 TALVO_SERVICES_BIN="$out/services/talvo-services" TALVO_ARTIFACTS="$artifacts" \
-  node --test --test-concurrency=1 --test-timeout=240000 \
+  node --test --test-concurrency=1 --test-timeout=600000 \
     --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$artifacts/report.tap" \
     tests/e2e/host-app/*.test.mjs </dev/null

@@ -1,14 +1,15 @@
 // The Vault in the real desktop window against fresh local services: files dropped on the window join
 // the upload queue, saving one file (native Save dialog + download_file) and several files
 // (download_files into Downloads) writes them with download://progress events, and a 2 GiB file is
-// uploaded slice by slice and stored byte for byte. One window for the whole file; the tests run in order.
+// uploaded slice by slice and stored byte for byte; then a note saves itself and a password entry is
+// stored enciphered. One window for the whole file; the tests run in order.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startHost } from '../host/harness.mjs';
-import { button, byLabel, menuItem, sha256, sparseFileWithMarkers, vaultWindow } from './vaultWindow.mjs';
+import { button, byLabel, byPlaceholder, menuItem, sha256, sparseFileWithMarkers, vaultWindow } from './vaultWindow.mjs';
 import { eventually, repo, startWorld, withEvidence } from './world.mjs';
 
 const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
@@ -202,5 +203,37 @@ describe('the vault in the desktop window', () => {
     } finally {
       rmSync(big, { force: true });
     }
+  }));
+
+  test('a note written in the window saves itself', withEvidence(() => host, 'vault-note', async () => {
+    await steps.closeViewer();
+    await click({ xpath: '//*[@role="tab"][normalize-space(.)="Notes"]' });
+    await click(byLabel('Get Started with Notes'), 15000);
+    await find({ css: '[data-testid="note-row"]' }, 15000, 'the example notes');
+    await click(button('Create Note'));
+    const title = await find({ css: '[data-testid="note-editor"] input[placeholder="Title"]' });
+    await title.sendKeys('Window note');
+    await click({ css: '[data-testid="note-body"]' });
+    await host.driver.actions().sendKeys('Typed in the window').perform();
+    const stored = await eventually(async () => {
+      const notes = await api('GET', '/notes/notes');
+      return notes.find((n) => n.name === 'Window note' && n.content?.includes('Typed in the window'));
+    }, 'the note stored with its title and body', 20000);
+    assert.equal(JSON.parse(stored.content)[0].type, 'paragraph');
+  }));
+
+  test('a password created in the window is stored enciphered and revealed', withEvidence(() => host, 'vault-password', async () => {
+    await click({ xpath: '//*[@role="tab"][normalize-space(.)="Passwords"]' });
+    await click(byLabel('Get Started with Passwords'), 15000);
+    await find({ css: '[data-testid="password-row"]' }, 15000, 'the example entries');
+    await click(button('Create Password'));
+    await (await find(byPlaceholder('Name'))).sendKeys('Window Bank');
+    await (await find(byPlaceholder('Enter Password'))).sendKeys('s3cret window');
+    await click(button('Save Password'));
+    const stored = await eventually(async () => (await api('GET', '/passwords/passwords')).find((e) => e.name === 'Window Bank'), 'the entry stored');
+    assert.ok(stored.password.startsWith('U2FsdGVkX1'), 'the stored password is the salted cipher text, not the password');
+    assert.ok(!stored.password.includes('s3cret'));
+    await click(byLabel('Show Password'));
+    await untilText('s3cret window');
   }));
 });
