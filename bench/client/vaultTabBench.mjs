@@ -1,8 +1,27 @@
-// What the vault tab benchmarks share: a page signed in by a stored token set, the tab-open and search
-// figures (the time from a tab's click to its first painted row, and from the Enter that commits a
-// search to the one matching row painted), and the figures' arithmetic (figures.mjs's, with the
-// millisecond format).
+// What the vault tab benchmarks share: the services' answers, a page signed in by a stored token set,
+// the tab-open and search figures (the time from a tab's click to its first painted row, and from the
+// Enter that commits a search to the one matching row painted), and the figures' arithmetic
+// (figures.mjs's, with the millisecond format).
+import { SERVICES } from './browserBench.mjs';
 import { signedInContext } from './signedInContext.mjs';
+
+/**
+ * Answers the services for the signed-in `me`: its profile; the body `answer(request, pathname)` gives, if any;
+ * 404 for the hub's negotiation and paths holding one of `missing`; an empty list or object otherwise.
+ */
+export async function answerServices(context, me, answer, missing) {
+  const profile = { ...me, mobile_number: '+12015550100', company_name: '', email_address: '', tos_valid: true, tos_version: 1 };
+  await context.route(`${SERVICES}/**`, async (route) => {
+    const request = route.request();
+    const { pathname } = new URL(request.url());
+    const json = (status, body) => route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
+    if (pathname === '/mgmt/user-profiles/me') return json(200, profile);
+    const body = answer(request, pathname);
+    if (body !== undefined) return json(200, body);
+    if (pathname.endsWith('/negotiate') || missing.some((part) => pathname.includes(part))) return json(404, { code: 'not-found', message: 'none' });
+    return json(200, request.method() === 'GET' ? [] : {});
+  });
+}
 
 /** A context whose pages start signed in; `serve(context)` answers the services. Opens /vault. */
 export async function signedInVaultPage(browser, appUrl, serve, tabName) {

@@ -7,8 +7,8 @@
 //    same typing into a plain textarea holding the same words; and the saves the typing caused
 //    (one per pause).
 // usage: node bench/client/notes/driver.mjs [--chromium PATH] [--rounds N]
-import { benchOptions, SERVICES, withBundleAndBrowser } from '../browserBench.mjs';
-import { median, ms, percentile, signedInVaultPage, tabFigures } from '../vaultTabBench.mjs';
+import { benchOptions, withBundleAndBrowser } from '../browserBench.mjs';
+import { answerServices, median, ms, percentile, signedInVaultPage, tabFigures } from '../vaultTabBench.mjs';
 
 const options = benchOptions(20);
 const ROUNDS = options.rounds;
@@ -49,21 +49,15 @@ function longNote() {
   };
 }
 
-async function serve(context, list, saves) {
-  const profile = { ...ME, mobile_number: '+12015550100', company_name: '', email_address: '', tos_valid: true, tos_version: 1 };
-  await context.route(`${SERVICES}/**`, async (route) => {
-    const request = route.request();
-    const { pathname } = new URL(request.url());
-    const json = (status, body) => route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
-    if (pathname === '/mgmt/user-profiles/me') return json(200, profile);
-    if (pathname === '/notes/notes' && request.method() === 'GET') return json(200, list);
+function serve(context, list, saves) {
+  return answerServices(context, ME, (request, pathname) => {
+    if (pathname === '/notes/notes' && request.method() === 'GET') return list;
     if (pathname === '/notes/notes/sync') {
       saves.push(Date.now());
-      return json(200, { ...request.postDataJSON(), date_last_updated: new Date().toISOString() });
+      return { ...request.postDataJSON(), date_last_updated: new Date().toISOString() };
     }
-    if (pathname.endsWith('/negotiate') || pathname.includes('/photo')) return json(404, { code: 'not-found', message: 'none' });
-    return json(200, request.method() === 'GET' ? [] : {});
-  });
+    return undefined;
+  }, ['/photo']);
 }
 
 /** Records, for every key press in the page, the ms from keydown to the frame after its change is painted. */

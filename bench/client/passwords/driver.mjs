@@ -9,8 +9,8 @@
 import { createCipheriv, createDecipheriv, createHash, randomBytes } from 'node:crypto';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { benchOptions, SERVICES, servePage, withBundleAndBrowser } from '../browserBench.mjs';
-import { median, ms, percentile, tabFigures } from '../vaultTabBench.mjs';
+import { benchOptions, servePage, withBundleAndBrowser } from '../browserBench.mjs';
+import { answerServices, median, ms, percentile, tabFigures } from '../vaultTabBench.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const options = benchOptions(20);
@@ -73,19 +73,9 @@ function entries(count) {
   }));
 }
 
-async function serve(context, list) {
-  const profile = { ...ME, mobile_number: '+12015550100', company_name: '', email_address: '', tos_valid: true, tos_version: 1 };
-  await context.route(`${SERVICES}/**`, async (route) => {
-    const request = route.request();
-    const { pathname } = new URL(request.url());
-    const json = (status, body) => route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
-    if (pathname === '/mgmt/user-profiles/me') return json(200, profile);
-    if (pathname === '/passwords/passwords' && request.method() === 'GET') return json(200, list);
-    if (pathname.endsWith('/negotiate') || pathname.includes('/link-info') || pathname.includes('/photo')) {
-      return json(404, { code: 'not-found', message: 'none' });
-    }
-    return json(200, request.method() === 'GET' ? [] : {});
-  });
+function serve(context, list) {
+  const answer = (request, pathname) => (pathname === '/passwords/passwords' && request.method() === 'GET' ? list : undefined);
+  return answerServices(context, ME, answer, ['/link-info', '/photo']);
 }
 
 // ---- figures
