@@ -173,6 +173,16 @@ class Router {
   const TokenVerifier* verifier_ = nullptr;
 };
 
+// Handlers that call member functions of one routes object, which they share:
+// `auto route = member_handlers(routes); scope.add(..., route(&Routes::get))`. Takes synchronous
+// members (Response(RequestContext&)) and asynchronous ones (void(RequestContext&, Reply)).
+template <class Routes>
+[[nodiscard]] auto member_handlers(std::shared_ptr<Routes> routes) {
+  return [routes = std::move(routes)]<class Result, class... Rest>(Result (Routes::*method)(RequestContext&, Rest...)) {
+    return [routes, method](RequestContext& call, Rest... rest) { return ((*routes).*method)(call, std::move(rest)...); };
+  };
+}
+
 // Splits a path into its segments ("/a/b/" → {"a", "b", ""}); the leading slash is dropped.
 std::vector<std::string> split_path(std::string_view path);
 

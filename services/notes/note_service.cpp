@@ -241,10 +241,7 @@ void migrate_notes(Store& store) {
 }
 
 void register_note_routes(Router& router, ServiceContext& context) {
-  auto routes = std::make_shared<NoteRoutes>(context);
-  auto route = [routes](Response (NoteRoutes::*method)(RequestContext&)) {
-    return [routes, method](RequestContext& call) { return ((*routes).*method)(call); };
-  };
+  auto route = member_handlers(std::make_shared<NoteRoutes>(context));
   router.under("/notes")
       .add("POST", "/notes", Access::User, route(&NoteRoutes::create), kNoteBodyLimit)
       .add("POST", "/notes/onboard", Access::User, route(&NoteRoutes::onboard))

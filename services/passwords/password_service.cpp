@@ -271,10 +271,7 @@ void migrate_passwords(Store& store) {
 }
 
 void register_password_routes(Router& router, ServiceContext& context) {
-  auto routes = std::make_shared<PasswordRoutes>(context);
-  auto route = [routes](Response (PasswordRoutes::*method)(RequestContext&)) {
-    return [routes, method](RequestContext& call) { return ((*routes).*method)(call); };
-  };
+  auto route = member_handlers(std::make_shared<PasswordRoutes>(context));
   router.under("/passwords")
       .add("POST", "/passwords", Access::User, route(&PasswordRoutes::create), kCreateBodyLimit)
       .add("POST", "/passwords/onboard", Access::User, route(&PasswordRoutes::onboard))

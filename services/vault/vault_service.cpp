@@ -424,10 +424,7 @@ class VaultRoutes {
 void migrate_vault(Store& store) { vault::migrate(store); }
 
 void register_vault_routes(Router& router, ServiceContext& context) {
-  auto routes = std::make_shared<VaultRoutes>(context);
-  auto route = [routes](Response (VaultRoutes::*method)(RequestContext&)) {
-    return [routes, method](RequestContext& call) { return ((*routes).*method)(call); };
-  };
+  auto route = member_handlers(std::make_shared<VaultRoutes>(context));
   router.under("/household")
       .add("GET", "/files", Access::User, route(&VaultRoutes::list_files))
       .add("POST", "/files", Access::User, route(&VaultRoutes::create_files))

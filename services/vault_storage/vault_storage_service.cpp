@@ -385,9 +385,7 @@ void register_vault_storage_routes(Router& router, ServiceContext& context) {
 
   auto routes = std::make_shared<StorageRoutes>(context);
   routes->sweep_abandoned();
-  auto route = [routes](void (StorageRoutes::*method)(RequestContext&, Reply)) {
-    return [routes, method](RequestContext& call, Reply reply) { ((*routes).*method)(call, std::move(reply)); };
-  };
+  auto route = member_handlers(routes);
   // The client sends the chunk path with a trailing slash and the complete path without one;
   // both spellings are accepted for each.
   router.under("/vault-files")

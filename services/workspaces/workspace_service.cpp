@@ -491,10 +491,7 @@ class WorkspaceRoutes {
 void migrate_workspaces(Store& store) { workspaces::migrate(store); }
 
 void register_workspace_routes(Router& router, ServiceContext& context) {
-  auto routes = std::make_shared<WorkspaceRoutes>(context);
-  auto route = [routes](Response (WorkspaceRoutes::*method)(RequestContext&)) {
-    return [routes, method](RequestContext& call) { return ((*routes).*method)(call); };
-  };
+  auto route = member_handlers(std::make_shared<WorkspaceRoutes>(context));
   const std::string ws = "/workspaces/{workspace_id}";
   const std::string message = ws + "/messages/{message_id}";
   // Literal paths first: the first route that matches answers.
