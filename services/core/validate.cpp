@@ -1,5 +1,6 @@
 #include "core/validate.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,10 @@ bool is_e164(std::string_view number) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 namespace {
@@ -33,6 +38,16 @@ std::optional<std::string> optional_string(const nlohmann::json& body, const cha
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_string()) bad_field(field, "a text");
   return it->get<std::string>();
+}
+
+std::optional<std::string> text_or_null(const nlohmann::json& value, const char* field, std::size_t max_bytes) {
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_string()) throw_invalid_request(std::string("The field `") + field + "` must be a text or null.");
+  if (value.get_ref<const std::string&>().size() > max_bytes) {
+    throw ApiError(413, "payload-too-large", std::string("The field `") + field + "` may hold at most " +
+                                                 std::to_string(max_bytes >> 10) + " KiB.");
+  }
+  return value.get<std::string>();
 }
 
 bool require_bool(const nlohmann::json& body, const char* field) {

@@ -1,5 +1,7 @@
 #pragma once
 // Field readers for JSON bodies: each throws 400 invalid-request naming the field.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +13,16 @@ namespace talvo {
 // "+" followed by 7 to 15 digits, the first not 0.
 [[nodiscard]] bool is_e164(std::string_view number);
 
+// Empty, or only spaces, tabs and line breaks.
+[[nodiscard]] bool is_blank(std::string_view text);
+
 [[nodiscard]] std::string require_string(const nlohmann::json& body, const char* field);
 // Absent or null → nullopt; another type → 400.
 [[nodiscard]] std::optional<std::string> optional_string(const nlohmann::json& body, const char* field);
+// The value of `field` when it may be a text or null (→ nullopt): another type → 400, a text of
+// more than `max_bytes` → 413 payload-too-large.
+[[nodiscard]] std::optional<std::string> text_or_null(const nlohmann::json& value, const char* field,
+                                                      std::size_t max_bytes);
 [[nodiscard]] bool require_bool(const nlohmann::json& body, const char* field);
 [[nodiscard]] std::int64_t require_integer(const nlohmann::json& body, const char* field);
 // A required E.164 mobile number.

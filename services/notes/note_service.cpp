@@ -48,21 +48,12 @@ json note_json(const Note& note) {
           {"description", "Available"}};
 }
 
-// When `field` is in the body, sets `target` to its text or null; another type answers 400, a
-// text longer than `limit` 413. False when the body has no such field.
+// When `field` is in the body, sets `target` to its text or null (see text_or_null). False when
+// the body has no such field.
 bool take_text(const json& body, const char* field, std::size_t limit, std::optional<std::string>& target) {
   const auto it = body.find(field);
   if (it == body.end()) return false;
-  if (it->is_null()) {
-    target.reset();
-    return true;
-  }
-  if (!it->is_string()) throw_invalid_request(std::string("The field `") + field + "` must be a text or null.");
-  if (it->get_ref<const std::string&>().size() > limit) {
-    throw ApiError(413, "payload-too-large",
-                   std::string("The field `") + field + "` may hold at most " + std::to_string(limit >> 10) + " KiB.");
-  }
-  target = it->get<std::string>();
+  target = text_or_null(*it, field, limit);
   return true;
 }
 

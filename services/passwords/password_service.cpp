@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/random.hpp"
+#include "core/validate.hpp"
 #include "passwords/password_cipher.hpp"
 
 namespace talvo {
@@ -87,17 +88,7 @@ void apply_fields(const json& object, Entry& entry) {
   for (const TextField& field : kTextFields) {
     auto it = object.find(field.name);
     if (it == object.end() && field.member == &Entry::password_notes) it = object.find("notes");
-    if (it == object.end()) continue;
-    if (it->is_null()) {
-      (entry.*field.member).reset();
-      continue;
-    }
-    if (!it->is_string()) throw_invalid_request(std::string("The field `") + field.name + "` must be a text or null.");
-    const auto& text = it->get_ref<const std::string&>();
-    if (text.size() > kMaxFieldBytes) {
-      throw ApiError(413, "payload-too-large", std::string("The field `") + field.name + "` may hold at most 64 KiB.");
-    }
-    entry.*field.member = text;
+    if (it != object.end()) entry.*field.member = text_or_null(*it, field.name, kMaxFieldBytes);
   }
 }
 

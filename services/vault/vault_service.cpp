@@ -1,6 +1,5 @@
 #include "vault/vault_service.hpp"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,10 +52,6 @@ const json& field(const json& body, const char* name) {
   static const json absent;
   auto it = body.find(name);
   return it == body.end() ? absent : *it;
-}
-
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 std::string folder_name(const json& value) {

@@ -38,10 +38,6 @@ constexpr const char* kSendReferenceLists[] = {"vault_attachment_ids", "workspac
 constexpr const char* kEditReferenceLists[] = {"note_ids_to_remove", "password_ids_to_remove", "vault_attachment_ids",
                                                "password_attachment_ids", "note_attachment_ids"};
 
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
 std::string workspace_name(const json& body) {
   std::string name = require_string(body, "name");
   if (is_blank(name)) throw_invalid_request("A workspace name must not be blank.");

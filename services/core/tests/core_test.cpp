@@ -2,6 +2,9 @@
 
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
+#include "core/http.hpp"
 #include "core/random.hpp"
 #include "core/validate.hpp"
 #include "store/store.hpp"
@@ -59,6 +62,32 @@ TEST(ClientMadeId, IsAnyUuidOfVersionOneToFiveOrTheNilUuid) {
   };
   for (const Case& c : cases) EXPECT_EQ(is_client_made_id(c.id), c.client_made) << c.id;
   EXPECT_TRUE(is_client_made_id(random_uuid()));
+}
+
+TEST(TextOrNull, TakesNullAndTextsUpToTheLimitAndRefusesTheRest) {
+  constexpr std::size_t kLimit = 2 << 10;
+  EXPECT_EQ(text_or_null(nullptr, "name", kLimit), std::nullopt);
+  EXPECT_EQ(text_or_null(std::string(kLimit, 'x'), "name", kLimit), std::string(kLimit, 'x'));
+  struct Case {
+    nlohmann::json value;
+    int status;
+    const char* message;
+  };
+  const Case refused[] = {
+      {std::string(kLimit + 1, 'x'), 413, "The field `name` may hold at most 2 KiB."},
+      {1, 400, "The field `name` must be a text or null."},
+      {false, 400, "The field `name` must be a text or null."},
+      {nlohmann::json::array({"x"}), 400, "The field `name` must be a text or null."},
+  };
+  for (const Case& c : refused) {
+    try {
+      (void)text_or_null(c.value, "name", kLimit);
+      ADD_FAILURE() << c.value.dump().substr(0, 40) << " was taken";
+    } catch (const ApiError& e) {
+      EXPECT_EQ(e.status(), c.status);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 }  // namespace
