@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/random.hpp"
+#include "core/records.hpp"
 #include "core/validate.hpp"
 #include "notes/note_examples.hpp"
 
@@ -38,12 +38,11 @@ Note read_note(const Statement& s) {
 }
 
 json note_json(const Note& note) {
-  auto text = [](const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); };
   return {{"note_id", note.note_id},
-          {"name", text(note.name)},
-          {"content", text(note.content)},
+          {"name", json_or_null(note.name)},
+          {"content", json_or_null(note.content)},
           {"date_created", note.date_created},
-          {"date_last_updated", text(note.date_last_updated)},
+          {"date_last_updated", json_or_null(note.date_last_updated)},
           {"user_id", note.user_id},
           {"description", "Available"}};
 }
@@ -171,7 +170,7 @@ class NoteRoutes {
 
   [[nodiscard]] Note new_note(const std::string& user_id, std::optional<std::string> client_id) const {
     Note note;
-    note.note_id = random_hex(12);
+    note.note_id = new_record_id();
     note.user_id = user_id;
     note.client_id = std::move(client_id);
     note.date_created = now();
@@ -199,12 +198,10 @@ class NoteRoutes {
 
   // The caller's note of that id: 404 when there is none, 403 when it is someone else's.
   Note require_own(RequestContext& call, const std::string& note_id) {
+    static constexpr RecordKind kNote{"note-not-found", "There is no such note.", "This note belongs to another user."};
     Statement s = store_.prepare("SELECT " + std::string(kColumns) + " FROM notes WHERE note_id = ?1");
     s.bind(1, note_id);
-    if (!s.step()) throw ApiError(404, "note-not-found", "There is no such note.");
-    Note note = read_note(s);
-    if (note.user_id != call.user_id()) throw_forbidden("This note belongs to another user.");
-    return note;
+    return require_owner(s.step() ? std::optional(read_note(s)) : std::nullopt, call.user_id(), kNote);
   }
 
   ServiceContext& context_;

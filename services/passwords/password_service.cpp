@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/random.hpp"
+#include "core/records.hpp"
 #include "core/validate.hpp"
 #include "passwords/password_cipher.hpp"
 
@@ -76,7 +76,7 @@ json entry_json(const Entry& entry) {
   for (const TextField& field : kTextFields) {
     const auto& value = entry.*field.member;
     const bool nullable = field.member == &Entry::password || field.member == &Entry::password_notes;
-    if (value || nullable) out[field.name] = value ? json(*value) : json(nullptr);
+    if (value || nullable) out[field.name] = json_or_null(value);
   }
   if (entry.date_last_updated) out["date_last_updated"] = *entry.date_last_updated;
   return out;
@@ -218,7 +218,7 @@ class PasswordRoutes {
  private:
   [[nodiscard]] Entry new_entry(const std::string& user_id) const {
     Entry entry;
-    entry.password_id = random_hex(12);
+    entry.password_id = new_record_id();
     entry.user_id = user_id;
     entry.date_created = now();
     return entry;
@@ -228,12 +228,11 @@ class PasswordRoutes {
 
   // The caller's entry named by the path: 404 when there is none, 403 when it is someone else's.
   Entry require_own(RequestContext& call) {
+    static constexpr RecordKind kEntry{"password-not-found", "There is no such password entry.",
+                                       "This password entry belongs to another user."};
     Statement s = store_.prepare("SELECT " + std::string(kColumns) + " FROM passwords WHERE password_id = ?1");
     s.bind(1, call.param("password_id"));
-    if (!s.step()) throw ApiError(404, "password-not-found", "There is no such password entry.");
-    Entry entry = read_entry(s);
-    if (entry.user_id != call.user_id()) throw_forbidden("This password entry belongs to another user.");
-    return entry;
+    return require_owner(s.step() ? std::optional(read_entry(s)) : std::nullopt, call.user_id(), kEntry);
   }
 
   ServiceContext& context_;

@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/http.hpp"
-#include "core/random.hpp"
+#include "core/records.hpp"
 
 namespace talvo::vault {
 namespace {
@@ -145,17 +144,18 @@ std::optional<CategoryRow> find_category(Store& store, std::string_view category
 }
 
 FileRow require_own_file(Store& store, std::string_view file_id, std::string_view user_id) {
+  static constexpr RecordKind kFile{"file-not-found", "There is no such file.", "This file belongs to another user."};
   auto row = find_file(store, file_id);
-  if (!row || row->date_removed) throw ApiError(404, "file-not-found", "There is no such file.");
-  if (row->user_id != user_id) throw_forbidden("This file belongs to another user.");
-  return std::move(*row);
+  if (row && row->date_removed) row.reset();
+  return require_owner(std::move(row), user_id, kFile);
 }
 
 CategoryRow require_own_category(Store& store, std::string_view category_id, std::string_view user_id) {
+  static constexpr RecordKind kFolder{"category-not-found", "There is no such folder.",
+                                      "This folder belongs to another user."};
   auto row = find_category(store, category_id);
-  if (!row || row->date_removed) throw ApiError(404, "category-not-found", "There is no such folder.");
-  if (row->user_id != user_id) throw_forbidden("This folder belongs to another user.");
-  return std::move(*row);
+  if (row && row->date_removed) row.reset();
+  return require_owner(std::move(row), user_id, kFolder);
 }
 
 std::vector<FileRow> files_in_category(Store& store, std::string_view category_id) {
@@ -335,7 +335,5 @@ nlohmann::json category_json(const CategoryRow& row, std::int64_t count) {
 nlohmann::json removed_file_json(const FileRow& row) {
   return {{"category_id", row.category_id}, {"file_id", row.file_id}, {"storage_key", row.storage_key}};
 }
-
-std::string new_record_id() { return random_hex(12); }
 
 }  // namespace talvo::vault

@@ -92,6 +92,4 @@ struct DeltaFields {
 // What removal events and answers carry.
 [[nodiscard]] nlohmann::json removed_file_json(const FileRow& row);
 
-[[nodiscard]] std::string new_record_id();
-
 }  // namespace talvo::vault

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/content_store.hpp"
+#include "core/records.hpp"
 #include "vault/demo_media.hpp"
 #include "vault/processing.hpp"
 #include "vault/vault_records.hpp"

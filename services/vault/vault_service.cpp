@@ -9,6 +9,7 @@
 #include "content/content_service.hpp"
 #include "content/content_store.hpp"
 #include "content/content_urls.hpp"
+#include "core/records.hpp"
 #include "core/validate.hpp"
 #include "vault/processing.hpp"
 #include "vault/thumbnails.hpp"

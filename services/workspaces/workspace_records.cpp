@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/random.hpp"
+#include "core/records.hpp"
 
 namespace talvo::workspaces {
 namespace {
@@ -34,8 +34,6 @@ MessageRow read_message(const Statement& s) {
   return {s.text(0), s.text(1), s.text(2), s.text(3), s.optional_text(4),
           s.text(5), s.text(6), s.optional_text(7), s.optional_text(8), s.integer(9) != 0};
 }
-
-json optional_json(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
 
 }  // namespace
 
@@ -146,8 +144,6 @@ void migrate(Store& store) {
   )sql"});
 }
 
-std::string new_id() { return random_hex(12); }
-
 bool is_record_id(std::string_view id) {
   return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
@@ -205,7 +201,7 @@ void add_member(Store& store, const Clock& clock, std::string_view workspace_id,
 
 WorkspaceRow create_direct_workspace(Store& store, const Clock& clock, std::string_view user_a,
                                      std::string_view user_b, std::optional<std::string> connection_id) {
-  WorkspaceRow row{new_id(), "", true, false, std::string(user_a), std::move(connection_id), std::nullopt,
+  WorkspaceRow row{new_record_id(), "", true, false, std::string(user_a), std::move(connection_id), std::nullopt,
                    iso8601(clock.now())};
   store.transaction([&] {
     insert_workspace(store, row);
@@ -545,8 +541,8 @@ json workspace_json(Store& store, const WorkspaceRow& row, std::string_view view
       {"status", {{"status_id", kStatusActive}, {"description", "Active"}}},
       {"primary_user", user_summary(store, row.owner_id)},
       {"bookmark", nullptr},
-      {"connection_id", optional_json(row.connection_id)},
-      {"invitation_id", optional_json(row.invitation_id)},
+      {"connection_id", json_or_null(row.connection_id)},
+      {"invitation_id", json_or_null(row.invitation_id)},
       {"date_created", row.date_created},
   };
   {
@@ -579,14 +575,14 @@ json workspace_json(Store& store, const WorkspaceRow& row, std::string_view view
                               {"content", m.content},
                               {"attachment_count", count.step() ? count.integer(0) : 0},
                               {"date_delivered", m.date_delivered},
-                              {"date_last_updated", optional_json(m.date_last_updated)}};
+                              {"date_last_updated", json_or_null(m.date_last_updated)}};
   }
   {
     Statement s = store.prepare(
         "SELECT MAX(r.date) FROM workspace_reactions r JOIN workspace_messages m ON m.message_id = r.message_id "
         "WHERE m.workspace_id = ?1");
     s.bind(1, row.workspace_id);
-    record["last_reaction_date"] = s.step() ? optional_json(s.optional_text(0)) : json();
+    record["last_reaction_date"] = s.step() ? json_or_null(s.optional_text(0)) : json();
   }
   return record;
 }
@@ -623,7 +619,7 @@ json message_json(Store& store, const MessageRow& row, std::string_view viewer) 
       {"content", row.content},
       {"date_sent", row.date_sent},
       {"date_delivered", row.date_delivered},
-      {"date_last_updated", optional_json(row.date_last_updated)},
+      {"date_last_updated", json_or_null(row.date_last_updated)},
       {"sent_by", user_summary(store, row.sender_id)},
       {"system_generated", row.system_generated},
   };
@@ -655,7 +651,7 @@ json members_json(Store& store, const WorkspaceRow& row, std::string_view viewer
                    {"first_name", s.text(1)},
                    {"last_name", s.text(2)},
                    {"company_name", s.text(3)},
-                   {"mobile_number", optional_json(s.optional_text(4))},
+                   {"mobile_number", json_or_null(s.optional_text(4))},
                    {"role_id", s.integer(5)},
                    {"pending", false}});
   }

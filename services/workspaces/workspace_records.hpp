@@ -62,8 +62,6 @@ struct ReactionRow {
 
 void migrate(Store& store);
 
-// Server ids are 24 hex digits: never mistaken for the client's optimistic UUIDs.
-[[nodiscard]] std::string new_id();
 // The shape of the ids this module hands out (and of the demo users'): anything else is unknown.
 [[nodiscard]] bool is_record_id(std::string_view id);
 [[nodiscard]] bool is_reaction_type(std::string_view type);

@@ -1,3 +1,4 @@
+#include "core/records.hpp"
 #include "seed/demo_seed.hpp"
 #include "workspaces/workspace_records.hpp"
 #include "workspaces/workspace_service.hpp"
@@ -15,7 +16,7 @@ struct DemoMessage {
 
 void post(ServiceContext& context, const WorkspaceRow& workspace, const DemoMessage& demo) {
   MessageRow message;
-  message.message_id = new_id();
+  message.message_id = new_record_id();
   message.workspace_id = workspace.workspace_id;
   message.sender_id = std::string(kDemoUsers[static_cast<std::size_t>(demo.sender)].user_id);
   message.content = std::string(demo.content);
@@ -59,7 +60,7 @@ void seed_workspaces_demo(ServiceContext& context) {
       for (const DemoMessage& message : direct.messages) post(context, row, message);
       read_all_but_newest(context, row);
     }
-    WorkspaceRow group{new_id(), "Family Office Planning", false, false, first, std::nullopt, std::nullopt,
+    WorkspaceRow group{new_record_id(), "Family Office Planning", false, false, first, std::nullopt, std::nullopt,
                        iso8601(context.clock.now() - std::chrono::hours(24))};
     insert_workspace(store, group);
     for (const DemoUser& user : kDemoUsers) add_member(store, context.clock, group.workspace_id, user.user_id);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/records.hpp"
 #include "core/validate.hpp"
 #include "people/photos.hpp"
 #include "workspaces/link_previews.hpp"
@@ -98,8 +99,8 @@ std::vector<AttachmentRow> new_attachments(const json& body, const char* field, 
   for (const json& entry : *it) {
     if (!entry.is_object()) throw_invalid_request(std::string("Each element of `") + field + "` must be an object.");
     AttachmentRow row;
-    row.file_id = new_id();
-    row.storage_key = new_id();
+    row.file_id = new_record_id();
+    row.storage_key = new_record_id();
     row.name = require_string(entry, "name");
     if (is_blank(row.name) || row.name.size() > kMaxFileName) {
       throw_invalid_request("An attachment name must be 1 to 1024 characters long.");
@@ -154,7 +155,7 @@ class WorkspaceRoutes {
   Response create(RequestContext& call) {
     const json& body = call.json();
     WorkspaceRow row;
-    row.workspace_id = new_id();
+    row.workspace_id = new_record_id();
     row.name = workspace_name(body);
     if (const auto it = body.find("read_only"); it != body.end() && !it->is_null()) row.read_only = require_bool(body, "read_only");
     row.owner_id = call.user_id();
@@ -264,7 +265,7 @@ class WorkspaceRoutes {
     }
     const json& body = call.json();
     MessageRow message;
-    message.message_id = new_id();
+    message.message_id = new_record_id();
     message.workspace_id = row.workspace_id;
     message.sender_id = call.user_id();
     message.content = message_content(body);
