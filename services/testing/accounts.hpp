@@ -45,6 +45,14 @@ struct Session {
   std::string refresh_token;
 };
 
+// A request as the signed-in user; a body that is not null goes as JSON.
+template <class Server>
+HttpResult call(Server& server, std::string_view method, const std::string& path, const Session& session,
+                const nlohmann::json& body = nullptr) {
+  return server.request(method, path, body.is_null() ? std::string() : body.dump(),
+                        bearer_header(session.access_token, with_json()));
+}
+
 template <class Server>
 HttpResult post_json(Server& server, std::string_view path, const nlohmann::json& body, Headers headers = {}) {
   return server.request("POST", path, body.dump(), with_json(std::move(headers)));

@@ -16,12 +16,6 @@ using nlohmann::json;
 
 constexpr const char* kClientId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
-HttpResult call(TestServer& server, std::string_view method, const std::string& path, const Session& session,
-                const json& body = nullptr) {
-  return server.request(method, path, body.is_null() ? std::string() : body.dump(),
-                        bearer_header(session.access_token, with_json()));
-}
-
 json ok(const HttpResult& answer) {
   EXPECT_EQ(answer.status, 200) << answer.body.substr(0, 300);
   return answer.status == 200 ? answer.json() : json();

@@ -20,12 +20,6 @@ using namespace std::string_literals;
 
 constexpr std::string_view kLocalPassphrase = "local-only-key";
 
-HttpResult call(TestServer& server, std::string_view method, const std::string& path, const Session& session,
-                const json& body = nullptr) {
-  return server.request(method, path, body.is_null() ? std::string() : body.dump(),
-                        bearer_header(session.access_token, with_json()));
-}
-
 json created_entries(TestServer& server, const Session& session, const json& entries) {
   const HttpResult answer = call(server, "POST", "/passwords/passwords", session, entries);
   EXPECT_EQ(answer.status, 200) << answer.body.substr(0, 300);

@@ -27,13 +27,6 @@ std::string pattern(std::int64_t size) {
 }
 
 template <class Server>
-HttpResult call(Server& server, std::string_view method, const std::string& path, const Session& session,
-                const json& body = nullptr) {
-  return server.request(method, path, body.is_null() ? std::string() : body.dump(),
-                        bearer_header(session.access_token, with_json()));
-}
-
-template <class Server>
 std::string create_folder(Server& server, const Session& session, std::string_view name) {
   const HttpResult created = call(server, "POST", "/household/categories", session, {{"name", name}});
   EXPECT_EQ(created.status, 200) << created.body;
