@@ -1,4 +1,4 @@
-import { Box, Button, Group, Stack, Text } from '@mantine/core';
+import { Box, Button, Center, Group, Stack, Text } from '@mantine/core';
 
 interface VaultPanesProps {
   narrow: boolean;
@@ -56,5 +56,14 @@ export function VaultPanes({ narrow, tabs, search, list, listTestId, bottom, rig
       )}
       {children}
     </Group>
+  );
+}
+
+/** The right pane while nothing is open in it. */
+export function NothingOpen({ what }: { what: string }) {
+  return (
+    <Center h="100%" p="xl">
+      <Text c="dimmed">{`Select a ${what} on the left and its details will show up here.`}</Text>
+    </Center>
   );
 }

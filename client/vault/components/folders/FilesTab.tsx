@@ -1,4 +1,4 @@
-import { Button, Center, Text } from '@mantine/core';
+import { Button } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -14,7 +14,7 @@ import { findFolder } from '../../vaultList';
 import type { VaultList } from '../../vaultRecords';
 import { showVaultToast } from '../../vaultToasts';
 import { ConfirmDelete } from '../viewer/DeleteFilesConfirm';
-import { VaultPanes } from '../VaultPanes';
+import { NothingOpen, VaultPanes } from '../VaultPanes';
 import { CreateFolderForm, SuggestedFoldersForm } from './CreateFolderForms';
 import { FolderDetails } from './FolderDetails';
 import { FolderList } from './FolderList';
@@ -106,11 +106,7 @@ export function FilesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactN
       />
     );
   } else if (folders.length > 0) {
-    right = (
-      <Center h="100%" p="xl">
-        <Text c="dimmed">Select a folder on the left and its details will show up here.</Text>
-      </Center>
-    );
+    right = <NothingOpen what="folder" />;
   }
 
   return (

@@ -1,8 +1,7 @@
-import { Center, Text } from '@mantine/core';
 import { useEffect } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { SearchField } from '../../components/folders/SearchField';
-import { VaultPanes } from '../../components/VaultPanes';
+import { NothingOpen, VaultPanes } from '../../components/VaultPanes';
 import { findNote } from '../noteCache';
 import { firstIdOf } from '../noteSync';
 import { useNotes } from '../useNotes';
@@ -38,15 +37,7 @@ export function NotesTab({ narrow, tabs }: { narrow: boolean; tabs: React.ReactN
       list={<NoteList notes={notes} term={term} />}
       listTestId="note-list"
       bottom={<CreateNoteButton hasNotes={notes.length > 0} />}
-      right={
-        selected && selectedId !== null ? (
-          <NoteEditor key={firstIdOf(selectedId)} noteId={selectedId} />
-        ) : (
-          <Center h="100%" p="xl">
-            <Text c="dimmed">Select a note on the left and its details will show up here.</Text>
-          </Center>
-        )
-      }
+      right={selected && selectedId !== null ? <NoteEditor key={firstIdOf(selectedId)} noteId={selectedId} /> : <NothingOpen what="note" />}
       rightOpen={selected !== undefined}
       onBack={() => useAppStore.getState().setSelectedNoteId(null)}
     />

@@ -1,4 +1,4 @@
-import { Button, Center, Text } from '@mantine/core';
+import { Button } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo } from 'react';
 import { failureText } from '../../../core/http/httpClient';
@@ -7,7 +7,7 @@ import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
 import { markUserEventRecorded, useUserEvent } from '../../../notifications/usageEvents/userEventQuery';
 import { SearchField } from '../../components/folders/SearchField';
-import { VaultPanes } from '../../components/VaultPanes';
+import { NothingOpen, VaultPanes } from '../../components/VaultPanes';
 import { showVaultToast } from '../../vaultToasts';
 import { passwordService } from '../api/passwordService';
 import { onboardPasswords } from '../passwordActions';
@@ -81,11 +81,7 @@ export function PasswordsTab({ narrow, tabs }: { narrow: boolean; tabs: React.Re
   if (creating) right = <CreatePassword />;
   else if (selected) right = <PasswordDetails key={String(selected.password_id)} entry={selected} />;
   else {
-    right = (
-      <Center h="100%" p="xl">
-        <Text c="dimmed">Select a password on the left and its details will show up here.</Text>
-      </Center>
-    );
+    right = <NothingOpen what="password" />;
   }
 
   return (
