@@ -1,4 +1,5 @@
 import { MantineProvider } from '@mantine/core';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { MemoryRouter, useLocation } from 'react-router-dom';
@@ -14,12 +15,14 @@ function Location() {
 function renderAt(path: string, layout: LayoutMode = 'wide') {
   syncSessionFromStorage();
   render(
-    <MantineProvider>
-      <MemoryRouter initialEntries={[path]}>
-        <AppRoutes layout={layout} />
-        <Location />
-      </MemoryRouter>
-    </MantineProvider>,
+    <QueryClientProvider client={new QueryClient()}>
+      <MantineProvider>
+        <MemoryRouter initialEntries={[path]}>
+          <AppRoutes layout={layout} />
+          <Location />
+        </MemoryRouter>
+      </MantineProvider>
+    </QueryClientProvider>,
   );
 }
 
@@ -51,7 +54,7 @@ describe('routes and guards', () => {
   it('signed in with accepted terms, "/" shows the Messages page', async () => {
     signIn('true');
     renderAt('/');
-    expect(await screen.findByText('No Messages')).toBeTruthy();
+    expect(await screen.findByRole('tab', { name: /Direct Messages/ })).toBeTruthy();
     expect(screen.getByTestId('path').textContent).toBe('/workspaces');
   });
 
