@@ -78,6 +78,14 @@ function scrollToNewest(list: VirtuosoHandle | null): void {
   requestAnimationFrame(() => list.scrollTo({ top: Number.MAX_SAFE_INTEGER }));
 }
 
+const FOLLOW_ON_OPEN_MS = 2000;
+
+/** The newest message (last: the timeline runs oldest first) is another one than before. */
+function newerMessageArrived(before: readonly Message[], after: readonly Message[]): boolean {
+  const newest = after.at(-1);
+  return newest !== undefined && after.length > before.length && String(newest.message_id) !== String(before.at(-1)?.message_id);
+}
+
 /** Where the first message missing from `after` stood in `before`. */
 function removedIndex(before: readonly Message[], after: readonly Message[]): number | undefined {
   if (after.length >= before.length) return undefined;
@@ -123,10 +131,23 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
     useAppStore.getState().setForceMessageScroll(false);
   }, [loaded, forceScroll]);
 
+  // Rows are measured after the first positioning, and the opening pull may bring newer messages
+  // before the end marker has reported itself: for a moment after opening, the newest stays in view.
+  const openedAt = useRef<number | null>(null);
+  useEffect(() => {
+    if (loaded && openedAt.current === null) openedAt.current = performance.now();
+  }, [loaded]);
+
   // A message that disappears leaves the view at the one before it.
   useEffect(() => {
-    const index = removedIndex(previous.current, messages);
+    const before = previous.current;
+    const index = removedIndex(before, messages);
     previous.current = messages;
+    if (newerMessageArrived(before, messages)) {
+      const opening = openedAt.current !== null && performance.now() - openedAt.current < FOLLOW_ON_OPEN_MS;
+      if (opening || useAppStore.getState().atWorkspaceBottom) scrollToNewest(virtuoso.current);
+      return;
+    }
     if (index === undefined || messages.length === 0) return;
     if (useAppStore.getState().atWorkspaceBottom) scrollToNewest(virtuoso.current);
     else virtuoso.current?.scrollToIndex({ index: Math.max(0, index - 1), align: 'end' });
