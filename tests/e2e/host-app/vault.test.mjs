@@ -76,7 +76,12 @@ describe('the vault in the desktop window', () => {
   /** Picks a menu entry and waits for the menu to be gone (it would catch the next click). */
   const choose = async (text) => {
     await click(menuItem(text));
-    await host.driver.wait(async () => (await host.driver.findElements({ css: '[role="menu"]' })).length === 0, 5000, 'the menu to close');
+    // WebKit's driver may report a menu removed during the lookup as stale: that poll just asks again.
+    const menus = () => host.driver.findElements({ css: '[role="menu"]' }).catch((error) => {
+      if (error?.name === 'StaleElementReferenceError') return [error];
+      throw error;
+    });
+    await host.driver.wait(async () => (await menus()).length === 0, 5000, 'the menu to close');
   };
   /** The progress events of the host, collected in the page from now on. */
   const collectProgress = () =>
