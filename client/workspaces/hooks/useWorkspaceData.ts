@@ -6,6 +6,7 @@ import type { UserProfile } from '../../identity/api/userProfileService';
 import { useMyUserProfile } from '../../identity/hooks/useMyUserProfile';
 import { dedupeMessages } from '../messages/messageRules';
 import { sameId } from '../../vault/vaultRecords';
+import type { ActivityLists } from '../workspaceList';
 import type { ActivityElement, Message, Workspace, WorkspaceMessages } from '../workspaceRecords';
 
 const NO_WORKSPACES: Workspace[] = [];
@@ -29,12 +30,6 @@ export function useWorkspaceMessages(workspaceId: string | null | undefined): Me
       select: selectMessages,
     }).data ?? NO_MESSAGES
   );
-}
-
-export interface ActivityLists {
-  unread: ActivityElement[];
-  newReactions: ActivityElement[];
-  pendingRequests: ActivityElement[];
 }
 
 export function useActivityLists(): ActivityLists {
