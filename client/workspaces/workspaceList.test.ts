@@ -188,6 +188,28 @@ describe('row second line', () => {
     expect(rowSecondLine(workspace, messages, typing)).toBe(line);
   });
 
+  // Each case: 24 characters of padding, then the 25th and 26th as a reader counts them.
+  const family = '\u{1F468}\u200D\u{1F469}\u200D\u{1F467}\u200D\u{1F466}';
+  const flag = '\u{1F1FA}\u{1F1F8}';
+  const accented = 'e\u0301\u0323';
+  const thumbsDark = '\u{1F44D}\u{1F3FF}';
+  it.each([
+    ['a family emoji joined by ZWJ', family, 'x'],
+    ['a flag of two regional indicators', flag, flag],
+    ['a letter with two combining marks', accented, 'z'],
+    ['an emoji with a skin tone', thumbsDark, thumbsDark],
+    ['a supplementary-plane letter', '\u{1D49C}', '\u{1D49C}'],
+  ])('the cut keeps %s whole', (_, at25, at26) => {
+    const padding = 'a'.repeat(24);
+    expect(rowSecondLine(group('g'), [text(`${padding}${at25}${at26}`)], null)).toBe(`${padding}${at25}...`);
+    expect(rowSecondLine(group('g'), [text(`${padding}${at25}`)], null)).toBe(`${padding}${at25}`);
+  });
+
+  it('25 emoji are not cut although they take more than 25 code units', () => {
+    const emoji = '\u{1F600}'.repeat(25);
+    expect(rowSecondLine(group('g'), [text(emoji)], null)).toBe(emoji);
+  });
+
   it('a group with an invitation id is not a pending connection', () => {
     expect(rowSecondLine(group('g', { invitation_id: 3 }), [], null)).toBe('No messages have been sent');
   });

@@ -205,10 +205,31 @@ export function newestUsableMessage(messages: readonly Message[]): Message | und
   return messages.find((m) => !m.attachments?.length || m.attachments.every((a) => a.status?.description === FILE_STATUS.available));
 }
 
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+/**
+ * The first `count` characters as a reader counts them (an emoji sequence or a letter with its
+ * accents is one), so a cut never splits one into stray code units; undefined when not longer.
+ */
+export function cutAtGraphemes(text: string, count: number): string | undefined {
+  if (text.length <= count) return undefined;
+  let end = 0;
+  let seen = 0;
+  for (const { segment } of graphemes.segment(text)) {
+    if (seen === count) return text.slice(0, end);
+    end += segment.length;
+    seen += 1;
+  }
+  return undefined;
+}
+
 export function messageSummary(message: Message | undefined): string {
   if (!message) return NO_MESSAGES_TEXT;
   const content = message.content ?? '';
-  if (content) return content.length > SUMMARY_LENGTH ? `${content.slice(0, SUMMARY_LENGTH)}...` : content;
+  if (content) {
+    const cut = cutAtGraphemes(content, SUMMARY_LENGTH);
+    return cut === undefined ? content : `${cut}...`;
+  }
   return message.attachments?.length ? NEW_ATTACHMENTS_TEXT : NO_MESSAGE_TEXT;
 }
 
