@@ -1,6 +1,6 @@
 import { Badge, Box, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { isSupportAccount } from '../../../identity/api/myUserProfileQuery';
 import { PhotoUploadButton } from '../../../identity/components/ProfilePhotoPicker';
@@ -13,6 +13,9 @@ import type { Workspace } from '../../workspaceRecords';
 import { WorkspaceAvatar } from '../list/WorkspaceAvatar';
 import { ChangePhotoDialog } from './ChangePhotoDialog';
 import { WorkspaceNameEditor } from './WorkspaceNameEditor';
+
+/** "Sync Messages" spins this long whatever the pull takes, and cannot be pressed again meanwhile. */
+export const SYNC_SPIN_MS = 2000;
 
 /** Hides the direct conversation and closes it; it comes back with its next message. */
 function hideConversation(client: ReturnType<typeof useQueryClient>, workspaceId: string): void {
@@ -35,11 +38,14 @@ export function DetailsPanel({ workspace, ownUserId, wide }: { workspace: Worksp
   const ownerControls = !workspace.is_direct && isOwnedBy(workspace, ownUserId) && online;
   const hideOffered = Boolean(workspace.is_direct) && !isNotesToSelf(workspace, ownUserId);
 
+  useEffect(() => {
+    if (!syncing) return;
+    const timer = setTimeout(() => setSyncing(false), SYNC_SPIN_MS);
+    return () => clearTimeout(timer);
+  }, [syncing]);
   const sync = () => {
     setSyncing(true);
-    refetchMessagesForWorkspace(client, workspaceId)
-      .catch(() => undefined)
-      .finally(() => setSyncing(false));
+    refetchMessagesForWorkspace(client, workspaceId).catch(() => undefined);
   };
 
   return (
@@ -77,7 +83,7 @@ export function DetailsPanel({ workspace, ownUserId, wide }: { workspace: Worksp
           </Group>
         )}
         {isSupportAccount(workspace.primary_user) && <Badge variant="light">Support</Badge>}
-        <Button variant="light" onClick={sync} loading={syncing}>
+        <Button variant="light" onClick={sync} loading={syncing} disabled={!online}>
           Sync Messages
         </Button>
       </Stack>
