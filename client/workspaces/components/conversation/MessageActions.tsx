@@ -7,7 +7,7 @@ import { useOnline } from '../../../identity/hooks/useOnline';
 import { ConfirmDelete } from '../../../vault/components/viewer/DeleteFilesConfirm';
 import { copyMessage, deleteOwnMessage, editMessage, resendMessage } from '../../messages/sending';
 import type { Message } from '../../workspaceRecords';
-import type { MessageMenu } from './conversationRules';
+import { offersReactions, type MessageMenu } from './conversationRules';
 import { ReactionButtons } from './Reactions';
 
 export type MessageDialog = 'edit' | 'delete' | 'flagged' | 'sheet' | null;
@@ -60,7 +60,7 @@ function ActionSheet({ message, menu, handlers, onClose }: { message: Message; m
   return (
     <Modal opened onClose={onClose} title="Message Actions" centered>
       <Stack>
-        <ReactionButtons message={message} onChosen={onClose} />
+        {offersReactions(message) && <ReactionButtons message={message} onChosen={onClose} />}
         {menu.offered && menu.edit && (
           <Button variant="default" disabled={!online} onClick={run(handlers.onEdit)}>
             Edit Message

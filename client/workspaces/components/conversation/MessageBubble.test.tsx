@@ -77,6 +77,20 @@ it('a flagged own message offers to resend it when clicked', () => {
   expect(screen.getByRole('button', { name: 'Resend Message' })).toBeTruthy();
 });
 
+const CLIENT_MADE_ID = '3f2b8c1e-4d5a-4b6c-9d7e-8f9a0b1c2d3e';
+
+it.each<[string, Partial<Message>, boolean]>([
+  ['a message the service holds', { message_id: '41' }, true],
+  ['a copy still on its way (client-made id)', { message_id: CLIENT_MADE_ID }, false],
+  ['a copy whose send failed', { message_id: CLIENT_MADE_ID, flag: 'not-delivered' }, false],
+  ['a stored message whose delivery failed', { message_id: '41', flag: 'not-delivered' }, false],
+])('reactions on hover: %s', (_, fields, offered) => {
+  show(message({ content: 'react to me', ...fields }), { own: true });
+  fireEvent.mouseEnter(screen.getByText('react to me').closest('[data-message-id]') as Element);
+  expect(screen.getByRole('button', { name: 'Message Actions' })).toBeTruthy();
+  expect(screen.queryByRole('button', { name: 'Message Reactions' }) !== null).toBe(offered);
+});
+
 describe('in the narrow layout', () => {
   const wideWidth = window.innerWidth;
   beforeEach(() => Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 }));
@@ -93,6 +107,14 @@ describe('in the narrow layout', () => {
 
     show(message({ message_id: '3f2b8c1e-4d5a-4b6c-9d7e-8f9a0b1c2d3e', content: 'lost', flag: 'not-delivered' }), { own: true });
     expect(screen.getByText(/Not Delivered/)).toBeTruthy();
+  });
+
+  it('a copy still on its way opens the actions without the picker', async () => {
+    show(message({ message_id: CLIENT_MADE_ID, content: 'on its way' }), { own: true });
+    fireEvent.touchStart(screen.getByText('on its way'));
+    const sheet = await screen.findByRole('dialog', { name: 'Message Actions' });
+    expect(within(sheet).getByRole('button', { name: 'Copy Message' })).toBeTruthy();
+    expect(within(sheet).queryByRole('group', { name: 'Reactions' })).toBeNull();
   });
 
   it('the press must last 600 ms; a touch let go early opens nothing', () => {

@@ -9,7 +9,7 @@ import { useDeliveryWatch, useUploading } from '../../messages/deliveryWatch';
 import { linkCardFor, singleLink } from '../../messageLinks';
 import type { Message, MessageAttachment } from '../../workspaceRecords';
 import { AttachmentList } from './Attachments';
-import { emptyBodyText, isFlagged, messageMenu, messageTimeText, showsSentMark, type MessageMenu } from './conversationRules';
+import { emptyBodyText, isFlagged, messageMenu, messageTimeText, offersReactions, showsSentMark, type MessageMenu } from './conversationRules';
 import { LinkCardView } from './LinkCards';
 import { actionHandlers, MessageActionsMenu, MessageDialogs, type ActionHandlers, type MessageDialog } from './MessageActions';
 import { MessageText } from './MessageText';
@@ -161,7 +161,7 @@ function MessageTools({ message, menu, handlers }: { message: Message; menu: Mes
   return (
     <Box style={{ alignSelf: 'center' }}>
       <Group gap={2} wrap="nowrap">
-        <ReactionPickerButton message={message} />
+        {offersReactions(message) && <ReactionPickerButton message={message} />}
         {menu.offered && <MessageActionsMenu menu={menu} handlers={handlers} />}
       </Group>
     </Box>

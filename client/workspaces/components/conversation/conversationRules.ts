@@ -60,6 +60,11 @@ export function isFlagged(message: Message): boolean {
   return message.flag === NOT_DELIVERED;
 }
 
+/** Only a message the service holds takes reactions: not a local copy still on its way, nor a failed one. */
+export function offersReactions(message: Message): boolean {
+  return !isClientMadeId(message.message_id) && !isFlagged(message);
+}
+
 export interface MessageMenu {
   /** "Message Actions" is offered at all. */
   offered: boolean;
