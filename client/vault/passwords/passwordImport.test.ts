@@ -30,6 +30,39 @@ describe('password import', () => {
     });
   });
 
+  it('counts the rows of a sheet after its blank rows are left out', async () => {
+    expect(await readImportFile('blank-block.xlsx', fixture('blank-block.xlsx'))).toEqual({
+      ok: true,
+      entries: [entry('Before', '', '', 'one'), entry('After', '', '', 'two'), entry('Last', '', '', 'three')],
+    });
+  });
+
+  it('refuses a sheet with more rows than the limit, blank rows between them or not', async () => {
+    const XLSX = await import('@e965/xlsx');
+    const sheet = XLSX.utils.aoa_to_sheet([['Name'], ...Array.from({ length: MAX_IMPORT_ROWS / 2 }, (_, i) => [`entry ${i}`])]);
+    XLSX.utils.sheet_add_aoa(sheet, Array.from({ length: MAX_IMPORT_ROWS / 2 + 1 }, (_, i) => [`later ${i}`]), { origin: `A${MAX_IMPORT_ROWS + 10}` });
+    const book = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(book, sheet, 'Logins');
+    const bytes = new Uint8Array(XLSX.write(book, { type: 'array', bookType: 'xlsx' }) as ArrayBuffer);
+    expect(await readImportFile('long.xlsx', bytes)).toEqual({ ok: false, reason: TOO_MANY_ROWS });
+  });
+
+  const latin = entry('Café', '', 'zoë@example.org', '', 'Grüße aus Köln');
+  const wide = [latin, entry('Key', '', '🔑@example.org', '', '日本語のメモ')];
+  it.each([
+    ['UTF-16 little-endian with its byte-order mark', 'logins-utf16le.csv'],
+    ['UTF-16 big-endian with its byte-order mark', 'logins-utf16be.csv'],
+    ['UTF-8 with a byte-order mark', 'logins-utf8-bom.csv'],
+  ])('reads a CSV saved as %s', async (_, file) => {
+    expect(await readImportFile(file, fixture(file))).toEqual({ ok: true, entries: wide });
+  });
+
+  it('reads a CSV that is not valid UTF-8 as Windows-1252', async () => {
+    const result = await readImportFile('logins-windows-1252.csv', fixture('logins-windows-1252.csv'));
+    // Node's decoder reads 0x80-0x9F as Latin-1 where browsers give "€", "“" and "–"; the browser suite checks those.
+    expect(result).toMatchObject({ ok: true, entries: [latin, { name: 'Euro' }] });
+  });
+
   it('refuses a file without a name column', async () => {
     expect(await readImportFile('no-name-column.csv', fixture('no-name-column.csv'))).toEqual({ ok: false, reason: NO_HEADER });
   });

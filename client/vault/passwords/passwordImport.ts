@@ -32,7 +32,10 @@ export const NO_HEADER = 'Validate the file is in CSV Format and has a header ro
 export const TOO_LARGE = `The file is larger than ${MAX_IMPORT_BYTES / 1024 / 1024} MB.`;
 export const TOO_MANY_ROWS = `The file has more than ${MAX_IMPORT_ROWS} rows.`;
 
-/** The header row is the first with a cell reading "company", "title" or "name" (any letter case). */
+/**
+ * The header row is the first with a cell reading "company", "title" or "name" (any letter case).
+ * A row may have holes for empty cells.
+ */
 export function entriesFromRows(rows: readonly (readonly string[])[]): ImportResult {
   const headerIndex = rows.findIndex((row) => row.some((cell) => HEADER_TEXTS.name.includes(cell.toLowerCase())));
   const header = rows[headerIndex];
@@ -51,26 +54,57 @@ export function csvRows(text: string): string[][] {
   return parsed.data.map((row) => row.map((cell) => String(cell)));
 }
 
-/** The first sheet as CSV text; the spreadsheet reader is loaded only when a spreadsheet is imported. */
-async function firstSheetAsCsv(bytes: Uint8Array): Promise<string> {
+/**
+ * A CSV file's text: by its byte-order mark (UTF-8, UTF-16 in either byte order), else as UTF-8 when
+ * it is valid UTF-8, else as Windows-1252, which is what spreadsheet programs save as "CSV" on Windows.
+ */
+export function csvText(bytes: Uint8Array): string {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes);
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes);
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return new TextDecoder('windows-1252').decode(bytes);
+  }
+}
+
+/**
+ * The first sheet's rows of cell texts without its blank rows, or null past the row limit. Only the
+ * stored rows and cells are visited, so neither a blank block nor a sheet claiming a huge range
+ * counts; the spreadsheet reader is loaded only when a spreadsheet is imported.
+ */
+async function firstSheetRows(bytes: Uint8Array): Promise<string[][] | null> {
   const XLSX = await import('@e965/xlsx');
-  const book = XLSX.read(bytes, { type: 'array', cellFormula: false, cellHTML: false, sheetRows: MAX_IMPORT_ROWS + 2 });
+  const book = XLSX.read(bytes, { type: 'array', dense: true, cellFormula: false, cellHTML: false });
   const first = book.SheetNames[0];
-  const sheet = first === undefined ? undefined : book.Sheets[first];
-  return sheet ? XLSX.utils.sheet_to_csv(sheet, { blankrows: false }) : '';
+  const stored = (first === undefined ? undefined : book.Sheets[first])?.['!data'] ?? [];
+  const rows: string[][] = [];
+  for (const index of Object.keys(stored)) {
+    const cells = stored[Number(index)] ?? [];
+    // Empty cells stay holes: a row's width is where its last cell happens to be.
+    const row: string[] = [];
+    for (const column of Object.keys(cells)) {
+      const cell = cells[Number(column)];
+      const text = cell ? XLSX.utils.format_cell(cell) : '';
+      if (text !== '') row[Number(column)] = text;
+    }
+    if (row.every((cell) => cell.trim() === '')) continue;
+    if (rows.length > MAX_IMPORT_ROWS) return null;
+    rows.push(row);
+  }
+  return rows;
 }
 
 /** A name containing ".xls" (".xlsx" too) is a spreadsheet, anything else CSV. */
 export async function readImportFile(name: string, bytes: Uint8Array): Promise<ImportResult> {
   if (bytes.length > MAX_IMPORT_BYTES) return { ok: false, reason: TOO_LARGE };
-  let rows: string[][];
+  let rows: string[][] | null;
   try {
-    const text = name.toLowerCase().includes('.xls') ? await firstSheetAsCsv(bytes) : new TextDecoder('utf-8').decode(bytes);
-    rows = csvRows(text);
+    rows = name.toLowerCase().includes('.xls') ? await firstSheetRows(bytes) : csvRows(csvText(bytes));
   } catch {
     return { ok: false, reason: NO_HEADER };
   }
-  if (rows.length > MAX_IMPORT_ROWS + 1) return { ok: false, reason: TOO_MANY_ROWS };
+  if (rows === null || rows.length > MAX_IMPORT_ROWS + 1) return { ok: false, reason: TOO_MANY_ROWS };
   return entriesFromRows(rows);
 }
 

@@ -161,6 +161,18 @@ test('imports a CSV and a spreadsheet, leaving out duplicates and refusing a fil
   await expect(page.getByText('Validate the file is in CSV Format and has a header row')).toBeVisible();
 });
 
+test('a CSV saved as Windows-1252 shows its letters as written', async ({ page }) => {
+  await openPasswords(page);
+  await page.getByRole('button', { name: 'Get Started with Passwords' }).click();
+  await expect(rows(page).first()).toBeVisible();
+
+  await chooseImport(page, 'logins-windows-1252.csv');
+  const preview = page.getByRole('table', { name: 'Passwords to import' });
+  await expect(preview.getByRole('row').nth(1).getByRole('cell')).toHaveText(['', 'zoë@example.org', 'Café', '', 'Grüße aus Köln']);
+  // The bytes 0x80-0x9F are where Windows-1252 differs from Latin-1.
+  await expect(preview.getByRole('row').nth(2).getByRole('cell')).toHaveText(['', '€uro', 'Euro', '', '“quoted” – 5 €']);
+});
+
 test('an entry created offline is kept across a restart and stored once the network is back', async ({ page, context }) => {
   const mobile = await openPasswords(page);
   await page.getByRole('button', { name: 'Get Started with Passwords' }).click();
