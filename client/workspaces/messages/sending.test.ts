@@ -8,7 +8,7 @@ import { edgeDebounce } from '../edgeDebounce';
 import { workspaceHubHandlers } from '../realtime/workspaceHubEvents';
 import type { Message, Workspace, WorkspaceMessages } from '../workspaceRecords';
 import { deleteMessage } from './messageCache';
-import { resendMessage, SEND_DEBOUNCE_MS, sendMessage } from './sending';
+import { createMessageSender, resendMessage, SEND_DEBOUNCE_MS, sendMessage } from './sending';
 
 const recorded = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 vi.mock('../../notifications/usageEvents/recordUsageEvent', () => ({ recordUsageEvent: recorded }));
@@ -52,7 +52,6 @@ describe('sending', () => {
     const sending = sendMessage(client, 'w1', { text: 'hello' });
     const [copy] = messagesOf(client);
     expect(copy).toMatchObject({ content: 'hello', sent_by: { user_id: 'u1' } });
-    expect(useAppStore.getState().workspaceMessages.w1).toBeUndefined();
     expect(useAppStore.getState().forceMessageScroll).toBe(true);
     await vi.waitFor(() => expect(post).toHaveBeenCalledTimes(1));
     expect(recorded).toHaveBeenCalledWith('Workspace Message Sent', 'workspace_id: w1, message_length: 5, attachments: 0');
@@ -142,6 +141,48 @@ describe('sending', () => {
 
 describe('the send debounce', () => {
   afterEach(() => vi.useRealTimers());
+
+  it('each press empties the composer at once; a quick press sends its own text later and keeps what is typed meanwhile', async () => {
+    vi.useFakeTimers();
+    const client = startClient();
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
+    const post = vi
+      .spyOn(workspaceService, 'sendWorkspaceMessage')
+      .mockImplementation((workspaceId, { content, date_sent }) =>
+        Promise.resolve({ content, date_sent, message_id: `s-${content}`, workspace_id: workspaceId }),
+      );
+    const posted = () => post.mock.calls.map(([, request]) => request.content);
+    const composer = () => useAppStore.getState().workspaceMessages.w1;
+    const type = (text: string) => useAppStore.getState().setWorkspaceMessages({ ...useAppStore.getState().workspaceMessages, w1: text });
+    const sender = createMessageSender(client, 'w1');
+
+    type('first');
+    sender.send({ text: 'first' });
+    expect(composer()).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(posted()).toEqual(['first']);
+
+    type('second');
+    sender.send({ text: 'second' });
+    expect(composer()).toBeUndefined();
+    type('third');
+    sender.send({ text: 'third' });
+    type('still typing');
+    await vi.advanceTimersByTimeAsync(SEND_DEBOUNCE_MS - 1);
+    expect(posted()).toEqual(['first']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(posted()).toEqual(['first', 'second', 'third']);
+    expect(composer()).toBe('still typing');
+    expect(messagesOf(client).map((m) => m.content)).toEqual(['third', 'second', 'first', 'older']);
+
+    // An empty composer sends nothing and does not hold back the next press.
+    sender.send({ text: '' });
+    await vi.advanceTimersByTimeAsync(SEND_DEBOUNCE_MS + 1);
+    sender.send({ text: 'still typing' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(posted()).toEqual(['first', 'second', 'third', 'still typing']);
+    expect(composer()).toBeUndefined();
+  });
 
   it('acts on the first press at once and on quick further presses once, 1000 ms after the last', () => {
     vi.useFakeTimers();

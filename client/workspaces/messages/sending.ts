@@ -95,26 +95,49 @@ async function post(client: QueryClient, outgoing: Outgoing): Promise<void> {
   forgetUnsent(client, [optimisticId]);
 }
 
-/** Composer send: clears the composer at once and shows the message before the service has it. */
+/** Shows the message before the service has it, then posts it. The composer was cleared by the press. */
 export async function sendMessage(client: QueryClient, workspaceId: string, { text }: { text: string }): Promise<void> {
   if (text === '') return;
-  const store = useAppStore.getState();
-  store.setWorkspaceMessages(withoutKey(store.workspaceMessages, workspaceId));
-  store.removeWorkspaceDraft(workspaceId);
-  store.setWorkspaceAudioMessage('');
-  store.setForceMessageScroll(true);
+  useAppStore.getState().setForceMessageScroll(true);
   const optimisticId = newClientId();
   void recordUsageEvent(EVENTS.WORKSPACE_MESSAGE_SENT, `workspace_id: ${workspaceId}, message_length: ${text.length}, attachments: 0`);
   await post(client, { workspaceId, content: text, dateSent: utcNow(true), optimisticId, attachments: [], references: {} });
 }
 
-/** The first press sends at once; presses within 1000 ms of the previous one send 1000 ms after the last. */
-export function useMessageSender(workspaceId: string): { send(input: { text: string }): void } {
+function clearComposer(workspaceId: string): void {
+  const store = useAppStore.getState();
+  store.setWorkspaceMessages(withoutKey(store.workspaceMessages, workspaceId));
+  store.removeWorkspaceDraft(workspaceId);
+  store.setWorkspaceAudioMessage('');
+}
+
+export interface MessageSender {
+  send(input: { text: string }): void;
+}
+
+/**
+ * The composer's send. The first press sends at once; a press within 1000 ms of the previous one
+ * sends 1000 ms after the last. Every press clears the composer at once and keeps its own text for
+ * the send, so what is typed while a send waits stays in the composer and nothing pressed is lost.
+ */
+export function createMessageSender(client: QueryClient, workspaceId: string): MessageSender {
+  const waiting: string[] = [];
+  const sendWaiting = edgeDebounce(() => {
+    for (const text of waiting.splice(0)) void sendMessage(client, workspaceId, { text });
+  }, SEND_DEBOUNCE_MS);
+  return {
+    send({ text }) {
+      if (text === '') return;
+      clearComposer(workspaceId);
+      waiting.push(text);
+      sendWaiting();
+    },
+  };
+}
+
+export function useMessageSender(workspaceId: string): MessageSender {
   const client = useQueryClient();
-  return useMemo(() => {
-    const send = edgeDebounce((input: { text: string }) => void sendMessage(client, workspaceId, input), SEND_DEBOUNCE_MS);
-    return { send };
-  }, [client, workspaceId]);
+  return useMemo(() => createMessageSender(client, workspaceId), [client, workspaceId]);
 }
 
 /** What a resend can carry again: items that travel by id. Files picked from the computer are not kept on the desktop. */

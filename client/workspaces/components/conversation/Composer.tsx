@@ -1,12 +1,12 @@
 // The composer of the open workspace: its text is the workspace's draft, kept across switches and restarts.
-import { ActionIcon, Group, Textarea } from '@mantine/core';
+import { ActionIcon, Group, Stack, Text, Textarea } from '@mantine/core';
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { withoutKey } from '../../../core/state/store/fields';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { useLayoutMode } from '../../../core/ui/useLayoutMode';
 import { useMessageSender } from '../../messages/sending';
 import { useTypingNotifier } from '../../typing/typing';
-import { composerKeyAction, insertAtSelection } from './conversationRules';
+import { composerKeyAction, insertAtSelection, messageLengthError } from './conversationRules';
 
 export const COMPOSER_PLACEHOLDER = 'Type message here...';
 
@@ -40,8 +40,9 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
     storeDraft(workspaceId, value);
     typing.notify();
   };
+  const tooLong = messageLengthError(text);
   const submit = () => {
-    if (text === '') return;
+    if (text === '' || tooLong) return;
     typing.cancel();
     sender.send({ text });
     setExpanded(false);
@@ -62,31 +63,38 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
   };
 
   return (
-    <Group gap="xs" p="sm" align="flex-end" wrap="nowrap" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
-      <ActionIcon
-        variant="subtle"
-        color="gray"
-        aria-label={expanded ? 'Collapse input' : 'Expand input'}
-        aria-pressed={expanded}
-        onClick={() => setExpanded((e) => !e)}
-      >
-        <span aria-hidden="true">{expanded ? '\u2913' : '\u2912'}</span>
-      </ActionIcon>
-      <Textarea
-        ref={input}
-        style={{ flex: 1 }}
-        value={text}
-        onChange={(event) => change(event.currentTarget.value)}
-        onKeyDown={onKeyDown}
-        placeholder={COMPOSER_PLACEHOLDER}
-        aria-label="Message"
-        autosize
-        minRows={expanded ? 8 : 1}
-        maxRows={expanded ? 16 : 6}
-      />
-      <ActionIcon size="lg" radius="xl" aria-label="Send" disabled={text === ''} onClick={submit}>
-        <span aria-hidden="true">{'\u27A4'}</span>
-      </ActionIcon>
-    </Group>
+    <Stack gap={4} p="sm" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
+      {tooLong && (
+        <Text size="sm" c="red" role="alert">
+          {tooLong}
+        </Text>
+      )}
+      <Group gap="xs" align="flex-end" wrap="nowrap">
+        <ActionIcon
+          variant="subtle"
+          color="gray"
+          aria-label={expanded ? 'Collapse input' : 'Expand input'}
+          aria-pressed={expanded}
+          onClick={() => setExpanded((e) => !e)}
+        >
+          <span aria-hidden="true">{expanded ? '\u2913' : '\u2912'}</span>
+        </ActionIcon>
+        <Textarea
+          ref={input}
+          style={{ flex: 1 }}
+          value={text}
+          onChange={(event) => change(event.currentTarget.value)}
+          onKeyDown={onKeyDown}
+          placeholder={COMPOSER_PLACEHOLDER}
+          aria-label="Message"
+          autosize
+          minRows={expanded ? 8 : 1}
+          maxRows={expanded ? 16 : 6}
+        />
+        <ActionIcon size="lg" radius="xl" aria-label="Send" disabled={text === '' || tooLong !== undefined} onClick={submit}>
+          <span aria-hidden="true">{'\u27A4'}</span>
+        </ActionIcon>
+      </Group>
+    </Stack>
   );
 }
