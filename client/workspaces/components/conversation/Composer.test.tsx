@@ -85,3 +85,16 @@ it('each workspace keeps its own draft across switches, in the persisted store f
   expect(useAppStore.getState().workspaceMessages).toEqual({ '1': 'draft for one', '2': 'draft for two' });
   expect(localStorage.getItem('app-state')).toContain('draft for two');
 });
+
+it('a text over the service limit is refused before sending, with the reason', () => {
+  renderComposer('1');
+  fireEvent.change(input(), { target: { value: 'x'.repeat(64 * 1024 + 1) } });
+  expect(screen.getByRole('alert').textContent).toBe('This message is too long to send (65 KiB). A message can hold up to 64 KiB of text.');
+  expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Send' }).disabled).toBe(true);
+  fireEvent.keyDown(input(), { key: 'Enter' });
+  expect(sends()).toHaveLength(0);
+  expect(input().value).toHaveLength(64 * 1024 + 1);
+
+  fireEvent.change(input(), { target: { value: 'x'.repeat(64 * 1024) } });
+  expect(screen.queryByRole('alert')).toBeNull();
+});

@@ -1,13 +1,13 @@
 // What can be done with one message: the wide layout's menu, the narrow layout's sheet, and the
 // edit, delete and not-delivered dialogs behind them.
-import { ActionIcon, Button, Group, Menu, Modal, Stack, Textarea } from '@mantine/core';
+import { ActionIcon, Button, Group, Menu, Modal, Stack, Text, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { ConfirmDelete } from '../../../vault/components/viewer/DeleteFilesConfirm';
 import { copyMessage, deleteOwnMessage, editMessage, resendMessage } from '../../messages/sending';
 import type { Message } from '../../workspaceRecords';
-import { offersReactions, type MessageMenu } from './conversationRules';
+import { messageLengthError, offersReactions, type MessageMenu } from './conversationRules';
 import { ReactionButtons } from './Reactions';
 
 export type MessageDialog = 'edit' | 'delete' | 'flagged' | 'sheet' | null;
@@ -85,6 +85,7 @@ function EditMessageDialog({ message, onClose }: { message: Message; onClose: ()
   const client = useQueryClient();
   const original = message.content ?? '';
   const [text, setText] = useState(original);
+  const tooLong = messageLengthError(text);
   const save = () => {
     onClose();
     void editMessage(client, message, { content: text });
@@ -99,11 +100,16 @@ function EditMessageDialog({ message, onClose }: { message: Message; onClose: ()
         styles={{ input: { height: 350 } }}
         data-autofocus
       />
+      {tooLong && (
+        <Text size="sm" c="red" role="alert" mt="xs">
+          {tooLong}
+        </Text>
+      )}
       <Group justify="flex-end" mt="md">
         <Button variant="default" onClick={onClose}>
           Cancel
         </Button>
-        <Button disabled={text === original} onClick={save}>
+        <Button disabled={text === original || tooLong !== undefined} onClick={save}>
           Save Changes
         </Button>
       </Group>

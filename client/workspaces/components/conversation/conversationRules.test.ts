@@ -5,6 +5,7 @@ import {
   composerKeyAction,
   emptyBodyText,
   insertAtSelection,
+  messageLengthError,
   messageMenu,
   messageTimeText,
   reactionChips,
@@ -124,4 +125,22 @@ it('reaction chips: types above 0 in picker order, the own one marked', () => {
 
 it('reaction list tabs follow the picker order of the types present', () => {
   expect(reactionListTabs([{ type: 'wow' }, { type: 'love' }, { type: 'wow' }, { type: 'unknown' }])).toEqual(['love', 'wow']);
+});
+
+describe('messageLengthError', () => {
+  // The service counts bytes of UTF-8: 64 KiB of ASCII, but fewer characters of anything wider.
+  it.each<[string, string, boolean]>([
+    ['64 KiB of ASCII', 'a'.repeat(65536), true],
+    ['one byte more', 'a'.repeat(65537), false],
+    ['two-byte letters filling 64 KiB', '\u00e9'.repeat(32768), true],
+    ['three-byte signs, one too many', '\u20ac'.repeat(21846), false],
+    ['emoji filling 64 KiB', '\u{1F600}'.repeat(16384), true],
+    ['one emoji more', '\u{1F600}'.repeat(16385), false],
+  ])('%s', (_, text, sendable) => {
+    expect(messageLengthError(text) === undefined).toBe(sendable);
+  });
+
+  it('says how long the text is and what the limit is', () => {
+    expect(messageLengthError('a'.repeat(70000))).toBe('This message is too long to send (69 KiB). A message can hold up to 64 KiB of text.');
+  });
 });

@@ -79,6 +79,19 @@ export function messageMenu(input: { own: boolean; hasText: boolean; singleLink:
   return { offered: input.acceptsPosts && (own || input.hasText), edit: own, copy, delete: own };
 }
 
+/** The workspace service refuses a message whose text is longer than this, counted in bytes of UTF-8. */
+export const MAX_MESSAGE_BYTES = 64 * 1024;
+const utf8 = new TextEncoder();
+
+/** Why a text cannot be sent as a message, or undefined when it can. */
+export function messageLengthError(text: string): string | undefined {
+  // No code unit takes more than 3 bytes of UTF-8, so most texts need no encoding to tell.
+  if (text.length * 3 <= MAX_MESSAGE_BYTES) return undefined;
+  const bytes = utf8.encode(text).length;
+  if (bytes <= MAX_MESSAGE_BYTES) return undefined;
+  return `This message is too long to send (${Math.ceil(bytes / 1024)} KiB). A message can hold up to 64 KiB of text.`;
+}
+
 export type ComposerKeyAction = 'send' | 'tab' | 'newline' | 'none';
 
 /** Enter sends in the single-line input of the wide layout; Shift+Enter and an expanded input break the line. */
