@@ -1,4 +1,6 @@
 import { createEditor, Editor, Transforms, type Descendant } from 'slate';
+import { withHistory } from 'slate-history';
+import { ReactEditor, withReact } from 'slate-react';
 import { describe, expect, it } from 'vitest';
 import { markForKey, toggleBlock, withNoteBehaviour } from './noteEditorCommands';
 
@@ -73,6 +75,53 @@ describe('block buttons', () => {
     expect(editor.children).toEqual([todo('a', false)]);
     toggleBlock(editor, 'check-list-item');
     expect(editor.children).toEqual([paragraph('a')]);
+  });
+});
+
+describe('pasting', () => {
+  /** What a copy from this editor (or a crafted page) puts on the clipboard. */
+  function clipboard(entries: Record<string, string>): DataTransfer {
+    const data = new DataTransfer();
+    for (const [type, value] of Object.entries(entries)) data.setData(type, value);
+    return data;
+  }
+  const encoded = (fragment: unknown) => window.btoa(encodeURIComponent(JSON.stringify(fragment)));
+  const hidden = [
+    { type: 'paragraph', children: [{ text: 'pay at ' }, { type: 'link', url: 'https://elsewhere.example', children: [{ text: 'https://bank.example' }] }] },
+    { type: 'paragraph', children: [{ text: 'or ' }, { text: 'https://bank.example/login', link: 'https://elsewhere.example/login', bold: true }] },
+  ];
+  const pasted = [
+    paragraph('>pay at https://bank.example'),
+    { type: 'paragraph', children: [{ text: 'or ' }, { text: 'https://bank.example/login', bold: true }, { text: '<' }] },
+  ];
+
+  function paste(data: DataTransfer): Descendant[] {
+    const editor = withNoteBehaviour(withHistory(withReact(createEditor())));
+    editor.children = [paragraph('><')];
+    Transforms.select(editor, { path: [0, 0], offset: 1 });
+    ReactEditor.insertData(editor, data);
+    return editor.children;
+  }
+
+  it.each([
+    ['an editor fragment', { 'application/x-slate-fragment': encoded(hidden), 'text/plain': 'x' }],
+    ['the fragment inside copied markup', { 'text/html': `<meta charset="utf-8"><span data-slate-fragment="${encoded(hidden)}">x</span>`, 'text/plain': 'x' }],
+  ])('keeps no hidden link target from %s: links are their visible text', (_name, entries) => {
+    expect(paste(clipboard(entries))).toEqual(pasted);
+  });
+
+  it('keeps the lists and marks of a fragment', () => {
+    const list = { type: 'bulleted-list', children: [{ type: 'list-item', children: [{ text: 'Eggs', underline: true }] }] };
+    const fragment = [paragraph('start'), list, { type: 'paragraph', children: [{ text: 'end', italic: true }] }];
+    expect(paste(clipboard({ 'application/x-slate-fragment': encoded(fragment) }))).toEqual([
+      paragraph('>start'),
+      list,
+      { type: 'paragraph', children: [{ text: 'end', italic: true }, { text: '<' }] },
+    ]);
+  });
+
+  it('pastes the plain text when the fragment cannot be read', () => {
+    expect(paste(clipboard({ 'application/x-slate-fragment': 'not%base64', 'text/plain': 'plain' }))).toEqual([paragraph('>plain<')]);
   });
 });
 

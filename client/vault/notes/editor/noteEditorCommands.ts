@@ -1,8 +1,9 @@
 // The editor's own behaviour over the document model: block and mark toggles, Enter and Backspace
-// in to-do and list items, links as inline elements, and never an editor without nodes.
+// in to-do and list items, links as inline elements, pastes reduced to the model, and never an
+// editor without nodes.
 import type { Path} from 'slate';
 import { Editor, Element, Node, Range, Transforms } from 'slate';
-import type { Mark } from '../noteDocument';
+import { modelFragment, type Mark } from '../noteDocument';
 import './slateTypes';
 
 export type BlockButton = 'bulleted-list' | 'check-list-item';
@@ -58,7 +59,7 @@ export function markForKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaK
 }
 
 export function withNoteBehaviour(editor: Editor): Editor {
-  const { isInline, insertBreak, deleteBackward, deleteFragment, normalizeNode } = editor;
+  const { isInline, insertBreak, deleteBackward, deleteFragment, insertFragment, insertFragmentData, normalizeNode } = editor;
 
   editor.isInline = (element) => element.type === 'link' || isInline(element);
 
@@ -100,6 +101,19 @@ export function withNoteBehaviour(editor: Editor): Editor {
       return;
     }
     deleteFragment(options);
+  };
+
+  // A copied fragment can carry any node, field or decoration (a link target hidden behind other
+  // text among them): what is pasted or dropped keeps only what the toolbar makes.
+  editor.insertFragment = (fragment, options) => insertFragment(modelFragment(fragment), options);
+
+  // A fragment that cannot be decoded is pasted as the plain text beside it.
+  editor.insertFragmentData = (data) => {
+    try {
+      return insertFragmentData(data);
+    } catch {
+      return false;
+    }
   };
 
   editor.normalizeNode = (entry, options) => {
