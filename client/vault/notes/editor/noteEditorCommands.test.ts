@@ -2,7 +2,7 @@ import { createEditor, Editor, Transforms, type Descendant } from 'slate';
 import { withHistory } from 'slate-history';
 import { ReactEditor, withReact } from 'slate-react';
 import { describe, expect, it } from 'vitest';
-import { markForKey, toggleBlock, withNoteBehaviour } from './noteEditorCommands';
+import { markForKey, replaceDocument, toggleBlock, withNoteBehaviour } from './noteEditorCommands';
 
 function editorWith(children: Descendant[], at: { path: number[]; offset: number }) {
   const editor = withNoteBehaviour(createEditor());
@@ -122,6 +122,27 @@ describe('pasting', () => {
 
   it('pastes the plain text when the fragment cannot be read', () => {
     expect(paste(clipboard({ 'application/x-slate-fragment': 'not%base64', 'text/plain': 'plain' }))).toEqual([paragraph('>plain<')]);
+  });
+});
+
+describe('replaceDocument', () => {
+  const version = [paragraph('Other window'), todo('Milk', true)];
+
+  it.each([
+    ['where it still fits', { path: [0, 0], offset: 3 }, { path: [0, 0], offset: 3 }],
+    ['at the end when its place is gone', { path: [2, 0], offset: 1 }, { path: [1, 0], offset: 4 }],
+    ['at the end when its text is shorter now', { path: [1, 0], offset: 9 }, { path: [1, 0], offset: 4 }],
+  ])('shows the other version with the cursor %s, and cannot be undone', (_name, before, after) => {
+    const editor = withNoteBehaviour(withHistory(createEditor()));
+    editor.children = [paragraph('Mine'), paragraph('second line'), paragraph('x')];
+    Transforms.select(editor, before);
+    editor.insertText('typed');
+    Transforms.select(editor, before);
+    replaceDocument(editor, version);
+    expect(editor.children).toEqual(version);
+    expect(editor.selection).toEqual({ anchor: after, focus: after });
+    editor.undo();
+    expect(editor.children).toEqual(version);
   });
 });
 

@@ -1,8 +1,9 @@
 // The editor's own behaviour over the document model: block and mark toggles, Enter and Backspace
 // in to-do and list items, links as inline elements, pastes reduced to the model, and never an
 // editor without nodes.
-import type { Path} from 'slate';
-import { Editor, Element, Node, Range, Transforms } from 'slate';
+import type { Descendant, Path, Point } from 'slate';
+import { Editor, Element, Node, Range, Text, Transforms } from 'slate';
+import { HistoryEditor } from 'slate-history';
 import { modelFragment, type Mark } from '../noteDocument';
 import './slateTypes';
 
@@ -56,6 +57,28 @@ export const MARK_KEYS: Record<string, Mark> = { b: 'bold', i: 'italic', u: 'und
 export function markForKey(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>, mac: boolean): Mark | undefined {
   if ((mac ? !event.metaKey : !event.ctrlKey) || event.altKey || event.shiftKey) return undefined;
   return MARK_KEYS[event.key.toLowerCase()];
+}
+
+function pointFits(editor: Editor, { path, offset }: Point): boolean {
+  if (!Node.has(editor, path)) return false;
+  const node = Node.get(editor, path);
+  return Text.isText(node) && offset <= node.text.length;
+}
+
+/**
+ * Shows another version of the document (saved elsewhere) in place of this one. It cannot be undone,
+ * as the steps before it no longer apply; the cursor stays where it still fits, else goes to the end.
+ */
+export function replaceDocument(editor: Editor, document: Descendant[]): void {
+  const { selection } = editor;
+  HistoryEditor.withoutSaving(editor, () => {
+    Editor.withoutNormalizing(editor, () => {
+      for (let index = editor.children.length - 1; index >= 0; index -= 1) Transforms.removeNodes(editor, { at: [index] });
+      Transforms.insertNodes(editor, document, { at: [0] });
+    });
+  });
+  if (HistoryEditor.isHistoryEditor(editor)) editor.history = { undos: [], redos: [] };
+  if (selection) Transforms.select(editor, pointFits(editor, selection.anchor) && pointFits(editor, selection.focus) ? selection : Editor.end(editor, []));
 }
 
 export function withNoteBehaviour(editor: Editor): Editor {
