@@ -5,6 +5,7 @@ import SignUpOrLoginPage from '../identity/components/SignUpOrLoginPage';
 import SignUpPage from '../identity/components/SignUpPage';
 import TermsOfServicePage from '../identity/components/TermsOfServicePage';
 import { useSession } from '../core/session/session';
+import { useRequestSupport } from '../people/hooks/useDirectMessages';
 import { signOut } from './shellServices';
 import { signInPath, type LayoutMode } from '../core/ui/useLayoutMode';
 
@@ -26,7 +27,8 @@ function Protected({ layout, children }: { layout: LayoutMode; children: ReactNo
 
 function ProfileRoute() {
   const signingOut = useSession((s) => s.signingOut);
-  return <ProfilePage onSignOut={signOut} isSigningOut={signingOut} />;
+  const requestSupport = useRequestSupport();
+  return <ProfilePage onSignOut={signOut} isSigningOut={signingOut} onRequestSupport={requestSupport} />;
 }
 
 export function AppRoutes({ layout }: { layout: LayoutMode }) {

@@ -1,32 +1,30 @@
-import { Badge, Box, Button, Group, Stack, Text, Title } from '@mantine/core';
+import { Box, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
 import { CLIENT_VERSION } from '../../core/settings/settings';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import { trackException } from '../../notifications/telemetry/telemetry';
-import { isSupportAccount } from '../api/myUserProfileQuery';
 import { useMyUserProfile } from '../hooks/useMyUserProfile';
 import { useOnline } from '../hooks/useOnline';
-import { useRequestSupport } from '../hooks/useRequestSupport';
 import { useUploadProfilePhoto } from '../hooks/useUploadProfilePhoto';
-import { fullName } from '../profile/profileDetails';
+import { MemberProfileView } from '../profile/MemberProfileView';
 import { LeaveTalvoDialog } from './LeaveTalvoDialog';
 import { LogOutDialog } from './LogOutDialog';
-import { OwnProfileDetails } from './OwnProfileDetails';
 import { ProfilePhotoPicker } from './ProfilePhotoPicker';
 import { UserAvatar } from './UserAvatar';
 
 export interface ProfilePageProps {
   onSignOut: () => Promise<void>;
   isSigningOut: boolean;
+  /** The support conversation when there is one, the contact page otherwise (the app knows which). */
+  onRequestSupport: () => void;
 }
 
 /** The own profile: photo, details, support, sign-out and account deletion. */
-export default function ProfilePage({ onSignOut, isSigningOut }: ProfilePageProps) {
+export default function ProfilePage({ onSignOut, isSigningOut, onRequestSupport }: ProfilePageProps) {
   const layout = useLayoutMode();
   const online = useOnline();
   const profile = useMyUserProfile();
   const uploadPhoto = useUploadProfilePhoto();
-  const requestSupport = useRequestSupport();
   const [cropping, setCropping] = useState(false);
   const [logOutOpen, setLogOutOpen] = useState(false);
   const [leaveStage, setLeaveStage] = useState<'confirm' | 'why' | null>(null);
@@ -37,7 +35,7 @@ export default function ProfilePage({ onSignOut, isSigningOut }: ProfilePageProp
       <Group justify="space-between" p="lg" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }} wrap="nowrap">
         {narrow && <Text size="sm" c="dimmed">v{CLIENT_VERSION}</Text>}
         <Title order={2}>Profile</Title>
-        <Button variant="subtle" onClick={requestSupport}>{narrow ? 'Support' : 'Request Support'}</Button>
+        <Button variant="subtle" onClick={onRequestSupport}>{narrow ? 'Support' : 'Request Support'}</Button>
       </Group>
       <Box p="xl" style={{ flex: 1, overflowY: 'auto' }}>
         <Stack align="center" gap="lg" maw={480} mx="auto">
@@ -49,15 +47,7 @@ export default function ProfilePage({ onSignOut, isSigningOut }: ProfilePageProp
             })}
             onCroppingChange={setCropping}
           />
-          {!cropping && profile && (
-            <>
-              <Group gap="xs">
-                <Title order={3} data-testid="profile-full-name">{fullName(profile)}</Title>
-                {isSupportAccount(profile) && <Badge variant="light">Support</Badge>}
-              </Group>
-              <Box w="100%"><OwnProfileDetails profile={profile} /></Box>
-            </>
-          )}
+          {!cropping && profile && <MemberProfileView person={profile} relation="self" showAvatar={false} />}
           <Group w="100%" grow>
             <Button variant="default" onClick={() => setLogOutOpen(true)}>Log Out</Button>
             <Button color="red" variant="light" disabled={!online} onClick={() => setLeaveStage('confirm')}>Leave TALVO</Button>

@@ -28,6 +28,8 @@ export interface PeopleFields {
   peopleScreenTabIndex: number;
   sentInvitationsModalIsOpen: boolean;
   receivedInvitationsModalIsOpen: boolean;
+  /** "Invite Member" is open; it outlives the People page, since a sent invitation opens its conversation. */
+  inviteMemberModalIsOpen: boolean;
 }
 
 export const peopleFields: SliceFields<PeopleFields> = {
@@ -38,6 +40,7 @@ export const peopleFields: SliceFields<PeopleFields> = {
     peopleScreenTabIndex: 0,
     sentInvitationsModalIsOpen: false,
     receivedInvitationsModalIsOpen: false,
+    inviteMemberModalIsOpen: false,
   }),
   persisted: ['selectedInvitationId', 'sentInvitationsModalIsOpen', 'receivedInvitationsModalIsOpen'],
 };
