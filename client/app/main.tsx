@@ -7,6 +7,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import { startTelemetry } from '../notifications/telemetry/telemetry';
+import { registerPeopleOperations } from '../people/api/peopleQueries';
 import { registerNoteOperations } from '../vault/notes/api/registerNoteOperations';
 import { registerVaultOperations } from '../vault/api/registerVaultOperations';
 import { registerPasswordOperations } from '../vault/passwords/api/registerPasswordOperations';
@@ -26,6 +27,7 @@ registerVaultOperations(queryClient);
 registerPasswordOperations(queryClient);
 registerWorkspaceOperations(queryClient);
 registerNoteOperations(queryClient);
+registerPeopleOperations(queryClient);
 
 const root = document.getElementById('root');
 if (root) {
