@@ -22,6 +22,7 @@ export const QUERY_KEY_NAMES = [
   'getWorkspaceMessages',
   'getWorkspaceMessage',
   'getWorkspaceMessagesDelta',
+  'getWorkspaceMessageChanges',
   'getMessageReactions',
   'getLinkPreviewInfo',
   'getAllWorkspaceFiles',
@@ -75,6 +76,8 @@ export const queryKeys = {
   getWorkspaceMessages: (p: WorkspaceParams) => ['getWorkspaceMessages', p] as const,
   getWorkspaceMessage: () => ['getWorkspaceMessage'] as const,
   getWorkspaceMessagesDelta: (p: WorkspaceParams) => ['getWorkspaceMessagesDelta', p] as const,
+  // Holds the service time from which the next pull of changes across all workspaces starts.
+  getWorkspaceMessageChanges: () => ['getWorkspaceMessageChanges'] as const,
   getMessageReactions: (p: { workspaceId: string; messageId: string }) => ['getMessageReactions', p] as const,
   getLinkPreviewInfo: (p: { url: string }) => ['getLinkPreviewInfo', p] as const,
   getAllWorkspaceFiles: () => ['getAllWorkspaceFiles'] as const,

@@ -3,8 +3,11 @@
 import type { QueryClient, QueryFunctionContext } from '@tanstack/react-query';
 import { inDesktopShell } from '../../core/host/host';
 import { mutationKeys } from '../../core/state/queryKeys';
-import { restoreUnsentMessages } from '../messages/unsentMessages';
+import { outbox } from '../../core/state/outbox/appOutbox';
+import type { Outbox } from '../../core/state/outbox/outbox';
+import { showWaitingMessages } from '../messages/messageOutbox';
 import type { Message, WorkspaceMessages } from '../workspaceRecords';
+import { rememberListLoad } from './messageChanges';
 import { workspaceListLoader } from './workspaceListLoad';
 import { workspaceService, type EditMessageRequest, type SendMessageRequest, type WorkspaceService } from './workspaceService';
 
@@ -44,14 +47,19 @@ async function avatarObjectUrl(service: WorkspaceService, workspaceId: string, s
   return url;
 }
 
-export function registerWorkspaceOperations(client: QueryClient, service: WorkspaceService = workspaceService): void {
+export function registerWorkspaceOperations(client: QueryClient, service: WorkspaceService = workspaceService, box: Outbox = outbox): void {
   client.setQueryDefaults(['getWorkspaces'], {
     queryFn: workspaceListLoader(client, service),
     staleTime: 0,
     refetchOnWindowFocus: true,
   });
   client.setQueryDefaults(['getWorkspacesWithAllMessages'], {
-    queryFn: ({ signal }) => service.getWorkspacesWithAllMessages(signal),
+    queryFn: async ({ signal }) => {
+      const requestedAt = Date.now();
+      const list = await service.getWorkspacesWithAllMessages(signal);
+      rememberListLoad(client, requestedAt);
+      return list;
+    },
   });
   client.setQueryDefaults(['getWorkspaceMessages'], {
     queryFn: async (context): Promise<WorkspaceMessages> => {
@@ -112,10 +120,12 @@ export function registerWorkspaceOperations(client: QueryClient, service: Worksp
   client.setMutationDefaults(mutationKeys.updateWorkspaceMessage, {
     mutationFn: ({ workspaceId, messageId, request }: UpdateMessageVariables): Promise<Message> =>
       service.updateWorkspaceMessage(workspaceId, messageId, request),
+    // Sent by the outbox, which waits for the network itself.
+    networkMode: 'always',
   });
   client.setMutationDefaults(mutationKeys.updateWorkspaceFile, {
     mutationFn: ({ workspaceId, file }: UpdateWorkspaceFileVariables) => service.updateWorkspaceFile(workspaceId, file),
   });
 
-  restoreUnsentMessages(client);
+  showWaitingMessages(client, box);
 }

@@ -4,6 +4,7 @@ import type { QueryClient } from '@tanstack/react-query';
 import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { cachedMessages, fetchWorkspaceMessagesDelta, messagesBeingFetched } from '../messages/messageCache';
 import { cachedWorkspaces } from '../workspaceListCache';
+import { rememberListLoad } from './messageChanges';
 import type { Workspace } from '../workspaceRecords';
 import type { WorkspaceService } from './workspaceService';
 
@@ -34,8 +35,10 @@ export function catchUpMessages(client: QueryClient, list: Workspace[]): void {
 export function workspaceListLoader(client: QueryClient, service: WorkspaceService) {
   return async ({ signal }: { signal?: AbortSignal }): Promise<Workspace[]> => {
     const cached = cachedWorkspaces(client);
+    const requestedAt = Date.now();
     const fetching = service.getWorkspaces(signal).then((list) => {
       if (!Array.isArray(list)) throw new Error('The workspace service answered without a list');
+      rememberListLoad(client, requestedAt);
       catchUpMessages(client, list);
       return list;
     });

@@ -44,6 +44,14 @@ export interface WorkspaceWithMessages extends Workspace {
   additional_users?: WorkspaceUser[];
 }
 
+/** GET /workspaces/message-changes: what changed since a time, across the user's workspaces. */
+export interface MessageChanges {
+  /** Created, edited, re-reacted, or deleted (a tombstone with `date_removed`); each names its `workspace_id`. */
+  messages: Message[];
+  /** The service's time of the answer: where the next pull starts. */
+  pulled_at: string | undefined;
+}
+
 export interface MessageList {
   messages: Message[];
   [field: string]: unknown;
@@ -111,6 +119,13 @@ export class WorkspaceService {
     if (lastPulledAt) query.last_pulled_at = lastPulledAt;
     const url = this.url(`/workspaces/${serviceId(workspaceId)}/messages/latest`, query);
     return messageList(await this.get<unknown>(url));
+  }
+
+  /** `lastPulledAt` is ISO 8601, normally the `pulled_at` of the previous answer. */
+  async getWorkspaceMessageChanges(lastPulledAt: string, signal?: AbortSignal): Promise<MessageChanges> {
+    const body = await this.get<unknown>(this.url('/workspaces/message-changes', { last_pulled_at: lastPulledAt }), signal);
+    const pulledAt = (body as { pulled_at?: unknown } | null)?.pulled_at;
+    return { messages: messageList(body).messages, pulled_at: typeof pulledAt === 'string' && pulledAt !== '' ? pulledAt : undefined };
   }
 
   /** The answer is a list holding the message. */

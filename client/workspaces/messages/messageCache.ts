@@ -125,9 +125,19 @@ function mergeDeltaFiles(client: QueryClient, workspaceId: string, removed: Mess
 }
 
 /**
- * Pulls what changed since the cache was last written (with a day's overlap, so clock skew loses
- * nothing). Messages whose attachments are still processing are left for their event or the poll.
+ * Merges changed and removed messages of one workspace into its messages and files caches (the
+ * fresh ones become the cache when there is none). Messages whose attachments are still processing
+ * are left for their event or the poll.
  */
+export function mergeMessagesDelta(client: QueryClient, workspaceId: string, delta: Message[]): void {
+  const split = splitDelta(delta);
+  mergeDeltaFiles(client, workspaceId, split.removed, split.fresh);
+  if (!editMessages(client, workspaceId, (messages) => mergeDelta(messages, split))) {
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId }), { messages: split.fresh, workspaceId });
+  }
+}
+
+/** Pulls what changed since the cache was last written (with a day's overlap, so clock skew loses nothing). */
 export async function fetchWorkspaceMessagesDelta(client: QueryClient, workspaceId: string): Promise<void> {
   const key = queryKeys.getWorkspaceMessages({ workspaceId });
   const writtenAt = client.getQueryState(key)?.dataUpdatedAt ?? 0;
@@ -135,11 +145,7 @@ export async function fetchWorkspaceMessagesDelta(client: QueryClient, workspace
   deltasRunning.add(workspaceId);
   try {
     const delta = await workspaceService.getWorkspaceMessagesDelta(workspaceId, lastPulledAt);
-    const split = splitDelta(delta.messages);
-    mergeDeltaFiles(client, workspaceId, split.removed, split.fresh);
-    if (!editMessages(client, workspaceId, (messages) => mergeDelta(messages, split))) {
-      client.setQueryData(key, { messages: split.fresh, workspaceId });
-    }
+    mergeMessagesDelta(client, workspaceId, delta.messages);
   } finally {
     deltasRunning.delete(workspaceId);
   }

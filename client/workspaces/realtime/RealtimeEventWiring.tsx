@@ -7,6 +7,7 @@ import { peopleHubHandlers } from '../../people/peopleHubEvents';
 import { noteHubHandlers } from '../../vault/notes/noteHubEvents';
 import { passwordHubHandlers } from '../../vault/passwords/passwordHubEvents';
 import { vaultHubHandlers } from '../../vault/vaultHubEvents';
+import { pullMessageChanges } from '../api/messageChanges';
 import { realtimeHub, type HubEventHandler } from './hubConnection';
 import { onUserProfilePhotoUpload, onUserProfileUpdated } from './profileEvents';
 import { workspaceHubHandlers } from './workspaceHubEvents';
@@ -45,9 +46,19 @@ function useAppHubHandlers(signOut: () => Promise<void>): Record<string, HubEven
  * Subscribes the application-wide events whenever the hub's listeners may be installed
  * (`websocketsInitialized`) and the user is signed in; unsubscribes them when that ends.
  */
-export function RealtimeEventWiring({ signedIn, signOut }: { signedIn: boolean; signOut: () => Promise<void> }) {
+export function RealtimeEventWiring({
+  signedIn,
+  signOut,
+  attention,
+}: {
+  signedIn: boolean;
+  signOut: () => Promise<void>;
+  /** Adds what the events mean for the counts and alerts (notifications' withAttention). */
+  attention?: (handlers: Record<string, HubEventHandler>) => Record<string, HubEventHandler>;
+}) {
   const initialized = useAppStore((s) => s.websocketsInitialized);
-  const handlers = useAppHubHandlers(signOut);
+  const appHandlers = useAppHubHandlers(signOut);
+  const handlers = useMemo(() => (attention ? attention(appHandlers) : appHandlers), [attention, appHandlers]);
 
   useEffect(() => {
     if (!initialized || !signedIn) return;
@@ -60,6 +71,16 @@ export function RealtimeEventWiring({ signedIn, signOut }: { signedIn: boolean; 
       for (const name of names) realtimeHub.off(name);
     };
   }, [initialized, signedIn, handlers]);
+
+  // A new connection, or the current one back after a loss, has missed whatever happened meanwhile.
+  // This runs after the handlers are in place, so nothing falls between the pull and the events.
+  const queryClient = useQueryClient();
+  useEffect(() => {
+    if (!initialized || !signedIn) return;
+    const pull = () => void pullMessageChanges(queryClient);
+    pull();
+    return realtimeHub.onReconnected(pull);
+  }, [initialized, signedIn, queryClient]);
 
   return null;
 }

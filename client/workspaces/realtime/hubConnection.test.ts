@@ -7,7 +7,11 @@ import { RealtimeHub, type WSConnectionParams } from './hubConnection';
 /** A hub connection that keeps its handlers like the real one: several per name until `off`. */
 function fakeConnection(start: () => Promise<void> = () => Promise.resolve()) {
   const handlers = new Map<string, ((payload: unknown) => void)[]>();
+  const reconnected: (() => void)[] = [];
   const connection = {
+    onreconnected: vi.fn((callback: () => void) => reconnected.push(callback)),
+    /** The hub client's automatic reconnection succeeding. */
+    reconnect: () => reconnected.forEach((callback) => callback()),
     start: vi.fn(start),
     stop: vi.fn(() => Promise.resolve()),
     on: vi.fn((name: string, handler: (payload: unknown) => void) => handlers.set(name, [...(handlers.get(name) ?? []), handler])),
@@ -102,6 +106,23 @@ describe('real-time hub connection', () => {
     await hub.ensureConnection();
     expect(connections).toHaveLength(2);
     expect(flag()).toBe(true);
+  });
+
+  it('tells its listeners when the current connection comes back by itself, not when a replaced one does', async () => {
+    const { hub, connections } = setUp();
+    const listener = vi.fn();
+    const stop = hub.onReconnected(listener);
+    await hub.connect();
+    connections[0]?.reconnect();
+    expect(listener).toHaveBeenCalledTimes(1);
+    await hub.renew();
+    connections[0]?.reconnect();
+    expect(listener).toHaveBeenCalledTimes(1);
+    connections[1]?.reconnect();
+    expect(listener).toHaveBeenCalledTimes(2);
+    stop();
+    connections[1]?.reconnect();
+    expect(listener).toHaveBeenCalledTimes(2);
   });
 
   it('drops a connection that finished starting after a newer renewal', async () => {

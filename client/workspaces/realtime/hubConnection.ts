@@ -37,6 +37,7 @@ export class RealtimeHub {
   private connection: HubConnection | null = null;
   // Each connect takes a ticket; only the newest one may install its connection.
   private generation = 0;
+  private readonly reconnectedListeners = new Set<() => void>();
 
   constructor(
     private readonly baseUrl: string | undefined,
@@ -59,8 +60,21 @@ export class RealtimeHub {
 
   async establishWSConnection(params: WSConnectionParams): Promise<HubConnection> {
     const connection = await this.build(params);
+    connection.onreconnected(() => {
+      if (connection !== this.connection) return;
+      for (const listener of this.reconnectedListeners) listener();
+    });
     await connection.start();
     return connection;
+  }
+
+  /**
+   * Called each time the current connection comes back by itself after a loss. Its handlers stayed
+   * registered, but the events of the time without it are gone.
+   */
+  onReconnected(listener: () => void): () => void {
+    this.reconnectedListeners.add(listener);
+    return () => this.reconnectedListeners.delete(listener);
   }
 
   /** Negotiates and starts a connection; never fails, leaving the flag false when it could not connect. */
