@@ -8,6 +8,7 @@
 #include "app/cli.hpp"
 #include "app/description.hpp"
 #include "assets/embedded_table.hpp"
+#include "attention/launcher_entry.hpp"
 #include "bridge/command_table.hpp"
 #include "download/task_pool.hpp"
 #include "platform/desktop.hpp"
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
   FileScope scope(initial_scope_entries(folders));
   TaskPool pool(8);
   SaveTargets save_targets;
-  CommandTable commands({desktop->events(), scope, pool, folders.download, std::cout, save_targets});
+  attention::LauncherEntry launcher(desktop->session_bus(), app::kIdentifier);
+  CommandTable commands({desktop->events(), scope, pool, folders.download, std::cout, save_targets, {}, &launcher});
 
   platform::WindowSettings settings;
   settings.start_url = options.dev_url.value_or(app::kStartUrl);

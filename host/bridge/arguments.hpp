@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ std::variant<std::string, ArgumentError> required_string(const nlohmann::json& a
                                                        std::string_view key);
 std::variant<bool, ArgumentError> required_bool(const nlohmann::json& args, std::string_view command,
                                               std::string_view key);
+
+// A whole number from 0 to `max`; 3.0, "3", -1 or max + 1 are refused.
+std::variant<std::int64_t, ArgumentError> required_count(const nlohmann::json& args, std::string_view command,
+                                                       std::string_view key, std::int64_t max);
 
 // "a string", "null", "an object": how a JSON value's type reads in an error text.
 std::string describe_json_type(const nlohmann::json& value);

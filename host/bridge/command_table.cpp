@@ -6,12 +6,14 @@
 namespace talvo {
 
 void CommandTable::invoke(std::string_view command, const nlohmann::json& args, CommandReply reply) {
-  const bool known = command == "download_file" || command == "download_files" || command == "allow_dir";
+  const bool known = command == "download_file" || command == "download_files" || command == "allow_dir" ||
+                     command == "set_badge";
   if (!known) return reply(failure_envelope("command " + std::string(command) + " not found"));
   if (!args.is_object()) {
     return reply(failure_envelope("invalid args for command " + std::string(command) + ": expected an object"));
   }
   if (command == "allow_dir") return allow_dir(args, std::move(reply));
+  if (command == "set_badge") return set_badge(args, std::move(reply));
   download(command, args, command == "download_files", std::move(reply));
 }
 
@@ -58,6 +60,13 @@ void CommandTable::allow_dir(const nlohmann::json& args, CommandReply reply) {
   const auto& path = std::get<std::string>(directory);
   context_.scope.allow_directory(path, std::get<bool>(recursive));
   context_.out << path << std::endl;
+  reply(success_envelope(nullptr));
+}
+
+void CommandTable::set_badge(const nlohmann::json& args, CommandReply reply) {
+  auto count = required_count(args, "set_badge", "count", attention::LauncherEntry::kMaxCount);
+  if (auto* error = std::get_if<ArgumentError>(&count)) return reply(failure_envelope(error->text));
+  if (context_.launcher != nullptr) context_.launcher->set_count(std::get<std::int64_t>(count));
   reply(success_envelope(nullptr));
 }
 

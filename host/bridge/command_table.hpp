@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "attention/launcher_entry.hpp"
 #include "bridge/event_sink.hpp"
 #include "download/download.hpp"
 #include "download/save_targets.hpp"
@@ -26,12 +27,13 @@ struct CommandContext {
   std::ostream& out;                       // allow_dir prints each folder here
   SaveTargets& save_targets;               // the only paths download_file may write to
   DownloadLimits limits{};
+  attention::LauncherEntry* launcher = nullptr;  // where set_badge puts the count; none: it goes nowhere
 };
 
 inline constexpr std::string_view kUnchosenPathText =
     "download_file writes only to a path chosen in the save dialog";
 
-// The host commands: download_file, download_files and allow_dir.
+// The host commands: download_file, download_files, allow_dir and set_badge.
 class CommandTable {
  public:
   explicit CommandTable(CommandContext context) : context_(context) {}
@@ -41,6 +43,7 @@ class CommandTable {
  private:
   void download(std::string_view command, const nlohmann::json& args, bool into_downloads, CommandReply reply);
   void allow_dir(const nlohmann::json& args, CommandReply reply);
+  void set_badge(const nlohmann::json& args, CommandReply reply);
 
   CommandContext context_;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/asset_table.hpp"
+#include "attention/session_bus.hpp"
 #include "bridge/command_table.hpp"
 #include "bridge/event_sink.hpp"
 #include "scope/file_scope.hpp"
@@ -41,6 +42,9 @@ class Desktop {
 
   // Thread-safe; delivers to the page of the window once it exists.
   virtual EventSink& events() = 0;
+
+  // The desktop's session bus (launcher count, notifications). Main thread.
+  virtual attention::SessionBus& session_bus() = 0;
 
   // Creates the hidden main window and its web view and starts loading; false with a diagnostic.
   // `services` is copied (its referents must outlive run()).

@@ -102,7 +102,11 @@ Request read(std::string_view facility, Reader& r) {
   if (facility == "isNotificationPermissionGranted") return NotificationPermission{};
   if (facility == "requestNotificationPermission") return RequestNotificationPermission{};
   if (facility == "sendNotification") {
-    SendNotification notification{r.required_string("title"), r.optional_string("body").value_or("")};
+    SendNotification notification{r.required_string("title"), r.optional_string("body").value_or(""),
+                                  r.optional_string("id")};
+    if (notification.id && (notification.id->empty() || notification.id->size() > kMaxNotificationIdLength)) {
+      r.fail("id must be 1 to " + std::to_string(kMaxNotificationIdLength) + " characters");
+    }
     return notification;
   }
   if (facility == "osType") return OsType{};

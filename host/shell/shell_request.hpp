@@ -45,7 +45,10 @@ struct RequestNotificationPermission {};
 struct SendNotification {
   std::string title;
   std::string body;
+  std::optional<std::string> id;  // names the alert: replaces a shown one of the same id, reported on a click
 };
+
+inline constexpr std::size_t kMaxNotificationIdLength = 256;
 struct OsType {};
 struct CloseWindow {};
 struct SetCloseIntercept {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bridge/message.hpp"
+#include "tests/support/fake_session_bus.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/loopback_http_server.hpp"
 #include "tests/support/recorders.hpp"
@@ -47,13 +48,56 @@ class Commands : public ::testing::Test {
   std::filesystem::path downloads = std::filesystem::temp_directory_path() / "talvo-commands-downloads";
   std::ostringstream out;
   SaveTargets save_targets;
-  CommandTable table{{recorder, scope, pool, downloads, out, save_targets}};
+  testing::FakeSessionBus bus;
+  attention::LauncherEntry launcher{bus, "com.TALVO.mobile"};
+  CommandTable table{{recorder, scope, pool, downloads, out, save_targets, {}, &launcher}};
 };
+
+TEST_F(Commands, SetBadgePutsTheCountOnTheLauncher) {
+  for (const int count : {6, 0}) {
+    const json reply = invoke("set_badge", {{"count", count}});
+    EXPECT_TRUE(reply["ok"].get<bool>()) << reply;
+    EXPECT_EQ(reply["value"], nullptr);
+  }
+  ASSERT_EQ(bus.updates.size(), 2u);
+  EXPECT_EQ(bus.updates[0].properties[0].second, attention::BusValue(std::int64_t{6}));
+  EXPECT_EQ(bus.updates[1].properties[1].second, attention::BusValue(false)) << "0 hides the count";
+}
+
+TEST_F(Commands, SetBadgeRefusesAnyCountButAWholeNumberInRange) {
+  const std::string expected = "expected a whole number from 0 to 2147483647, got ";
+  const std::pair<json, std::string> cases[] = {
+      {json::object(), "command set_badge missing required key count"},
+      {{{"count", -1}}, "invalid args count for command set_badge: " + expected + "-1"},
+      {{{"count", 2147483648LL}}, "invalid args count for command set_badge: " + expected + "2147483648"},
+      {{{"count", 18446744073709551615ULL}}, "invalid args count for command set_badge: " + expected + "18446744073709551615"},
+      {{{"count", 1.5}}, "invalid args count for command set_badge: " + expected + "1.5"},
+      {{{"count", 3.0}}, "invalid args count for command set_badge: " + expected + "3.0"},
+      {{{"count", "6"}}, "invalid args count for command set_badge: " + expected + "a string"},
+      {{{"count", nullptr}}, "invalid args count for command set_badge: " + expected + "null"},
+      {json::array({6}), "invalid args for command set_badge: expected an object"},
+  };
+  for (const auto& [args, text] : cases) EXPECT_EQ(rejection("set_badge", args), text) << args;
+  EXPECT_TRUE(bus.updates.empty()) << "a refused count reaches no launcher";
+  EXPECT_TRUE(invoke("set_badge", {{"count", 2147483647}})["ok"].get<bool>());
+}
+
+TEST(CommandsWithoutLauncher, SetBadgeResolvesAndDoesNothing) {
+  testing::Recorder recorder;
+  FileScope scope;
+  TaskPool pool{1};
+  std::ostringstream out;
+  SaveTargets save_targets;
+  CommandTable table{{recorder, scope, pool, {}, out, save_targets}};
+  table.invoke("set_badge", {{"count", 4}}, recorder.reply_slot());
+  ASSERT_TRUE(recorder.wait_replies(1));
+  EXPECT_TRUE(recorder.replies().back()["ok"].get<bool>());
+}
 
 TEST_F(Commands, ArgumentErrorsTable) {
   const std::string url = server.url("/f");
   const std::pair<std::pair<const char*, json>, std::string> cases[] = {
-      {{"set_badge", {{"count", 3}}}, "command set_badge not found"},
+      {{"set_badge_count", {{"count", 3}}}, "command set_badge_count not found"},
       {{"Download_File", json::object()}, "command Download_File not found"},
       {{"download_file", {{"url", url}}}, "command download_file missing required key fileName"},
       {{"download_file", {{"fileName", "/tmp/x"}}}, "command download_file missing required key url"},

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,10 +13,12 @@
 #include "app/description.hpp"
 #include "assets/asset_handler.hpp"
 #include "assets/media_type.hpp"
+#include "attention/alert_center.hpp"
 #include "bridge/bridge_script.hpp"
 #include "bridge/message.hpp"
 #include "platform/desktop.hpp"
 #include "platform/linux/file_range_stream.hpp"
+#include "platform/linux/gio_session_bus.hpp"
 #include "platform/linux/gobject_ptr.hpp"
 #include "platform/linux/main_queue.hpp"
 #include "platform/linux/shell_facilities.hpp"
@@ -33,6 +36,9 @@ constexpr const char* kShellHandler = "talvoShell";
 constexpr const char* kFileDropEvent = "window://file-drop";
 constexpr const char* kFocusEvent = "window://focus-changed";
 constexpr const char* kCloseEvent = "window://close-requested";
+constexpr const char* kAlertActionEvent = "notification://action";
+// Alert ids the page gave, apart from those of alerts it gave none (whose clicks only raise the window).
+constexpr std::string_view kPageAlert = "page:";
 // How long the page's close listeners may hold a close request before the window closes regardless.
 constexpr guint kCloseGraceSeconds = 5;
 constexpr const char* kUnansweredCall = "the host ended this call without an answer";
@@ -116,7 +122,17 @@ class GtkDesktop final : public Desktop {
     return folders;
   }
 
+  GtkDesktop() {
+    bus_.set_listener({[this](std::uint32_t id, std::string key) { alert_clicked(id, key); },
+                       [this](std::uint32_t id) {
+                         alerts_.closed(id);
+                         activation_tokens_.erase(id);
+                       },
+                       [this](std::uint32_t id, std::string token) { activation_tokens_[id] = std::move(token); }});
+  }
+
   EventSink& events() override { return queue_; }
+  attention::SessionBus& session_bus() override { return bus_; }
 
   bool create_window(const WindowSettings& settings, const WindowServices& services, std::string& diagnostic) override;
 
@@ -134,6 +150,8 @@ class GtkDesktop final : public Desktop {
   bool apply_verdict(NavigationVerdict verdict, const char* uri);
   void close_window();
   void forget_drag();
+  void show_alert(const shell::SendNotification& notification, CommandReply reply);
+  void alert_clicked(std::uint32_t server_id, const std::string& action_key);
 
   static void on_destroy(GtkWidget*, gpointer self) {
     // Work already queued in this main-loop turn must not reach the widgets any more.
@@ -171,6 +189,10 @@ class GtkDesktop final : public Desktop {
   };
 
   MainQueue queue_;
+  GioSessionBus bus_;
+  attention::AlertCenter alerts_{bus_, app::kProductName, app::kIdentifier};
+  std::map<std::uint32_t, std::string> activation_tokens_;  // server id -> token to raise the window with
+  unsigned anonymous_alerts_ = 0;
   WindowSettings settings_;
   std::optional<WindowServices> services_;  // a copy: the caller's object need not stay addressable
   std::string token_ = random_token();
@@ -288,6 +310,28 @@ void GtkDesktop::answer_local_file(WebKitURISchemeRequest* request) {
                     finish(held.get(), g_memory_input_stream_new_from_bytes(bytes), length, plan.status, plan.reason,
                            answer_type, plan.headers);
                   });
+}
+
+void GtkDesktop::show_alert(const shell::SendNotification& notification, CommandReply reply) {
+  std::string id = notification.id ? std::string(kPageAlert) + *notification.id
+                                   : "anonymous:" + std::to_string(++anonymous_alerts_);
+  alerts_.show({std::move(id), notification.title, notification.body},
+               [reply = std::move(reply)](std::optional<std::string> error) {
+                 reply(error ? failure_envelope("notification failed: " + *error) : success_envelope(nullptr));
+               });
+}
+
+// A click on an alert: the window comes to the front, and the page hears which alert it was.
+void GtkDesktop::alert_clicked(std::uint32_t server_id, const std::string& action_key) {
+  const auto id = alerts_.action_invoked(server_id, action_key);
+  if (!id || window_ == nullptr) return;
+  if (const auto token = activation_tokens_.find(server_id); token != activation_tokens_.end()) {
+    // The server's activation token lets the desktop give the window the focus it asked for.
+    gtk_window_set_startup_id(GTK_WINDOW(window_), token->second.c_str());
+    activation_tokens_.erase(token);
+  }
+  gtk_window_present(GTK_WINDOW(window_));
+  if (id->rfind(kPageAlert, 0) == 0) queue_.emit(kAlertActionEvent, {{"id", id->substr(kPageAlert.size())}});
 }
 
 bool GtkDesktop::showing_app() const {
@@ -599,7 +643,10 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
 
   shell_ = std::make_unique<ShellWindow>(ShellWindow{window, services.folders, services.save_targets,
                                                      [this](bool enabled) { close_intercept_ = enabled; },
-                                                     [this] { close_window(); }});
+                                                     [this] { close_window(); },
+                                                     [this](const shell::SendNotification& notification, CommandReply reply) {
+                                                       show_alert(notification, std::move(reply));
+                                                     }});
   queue_.set_delivery([this](const nlohmann::json& batch) { deliver(batch); });
 
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -631,11 +678,16 @@ bool GtkDesktop::create_window(const WindowSettings& settings, const WindowServi
 }  // namespace
 
 std::unique_ptr<Desktop> Desktop::open(int& argc, char**& argv, std::string& diagnostic) {
+  // The window's application id (Wayland) and WM_CLASS (X11) name the desktop entry, so that docks
+  // group the window with its launcher.
+  g_set_prgname(app::kIdentifier);
+  g_set_application_name(app::kProductName);
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
     diagnostic = std::string("cannot open display: ") + (display != nullptr ? display : "(DISPLAY is not set)");
     return nullptr;
   }
+  gdk_set_program_class(app::kIdentifier);
   return std::make_unique<GtkDesktop>();
 }
 

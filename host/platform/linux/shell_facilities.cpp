@@ -115,77 +115,6 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   }
 }
 
-void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (answer != nullptr) {
-    g_variant_unref(answer);
-    pending->reply(success_envelope(nullptr));
-  } else {
-    pending->reply(failure_envelope(std::string("notification failed: ") + error->message));
-    g_error_free(error);
-  }
-  g_object_unref(source);
-}
-
-struct Notification {
-  std::string title;
-  std::string body;
-  CommandReply reply;
-};
-
-void fail_notification(Notification& notification, GError* error) {
-  notification.reply(failure_envelope(std::string("notification failed: ") + error->message));
-  g_error_free(error);
-}
-
-// The summary is plain text to every server; the body is markup only where the server says so
-// ("body-markup"), and elsewhere escaping would show the entities.
-void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
-  GDBusConnection* bus = G_DBUS_CONNECTION(source);
-  GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(bus, result, &error);
-  if (answer == nullptr) {
-    fail_notification(*notification, error);
-    g_object_unref(bus);
-    return;
-  }
-  bool body_markup = false;
-  GVariantIter* capabilities = nullptr;
-  g_variant_get(answer, "(as)", &capabilities);
-  for (const char* capability = nullptr; g_variant_iter_next(capabilities, "&s", &capability);) {
-    if (g_strcmp0(capability, "body-markup") == 0) body_markup = true;
-  }
-  g_variant_iter_free(capabilities);
-  g_variant_unref(answer);
-  const std::string body = body_markup ? shell::escape_markup(notification->body) : notification->body;
-  GVariantBuilder actions;
-  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "Notify",
-                         g_variant_new("(susssasa{sv}i)", app::kProductName, 0u, "", notification->title.c_str(),
-                                       body.c_str(), &actions, &hints, -1),
-                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &on_notified,
-                         new Pending{std::move(notification->reply)});
-}
-
-void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (bus == nullptr) {
-    std::unique_ptr<Notification> notification(static_cast<Notification*>(data));
-    fail_notification(*notification, error);
-    return;
-  }
-  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &on_capabilities, data);
-}
-
 std::string folder_or_empty(const std::filesystem::path& path) { return path.empty() ? "" : path.string(); }
 
 }  // namespace
@@ -273,7 +202,7 @@ void perform_shell_request(const shell::Request& request, ShellWindow& w, Comman
         } else if constexpr (std::is_same_v<T, shell::RequestNotificationPermission>) {
           reply(success_envelope("granted"));
         } else if constexpr (std::is_same_v<T, shell::SendNotification>) {
-          g_bus_get(G_BUS_TYPE_SESSION, nullptr, &on_session_bus, new Notification{r.title, r.body, std::move(reply)});
+          w.notify(r, std::move(reply));
         } else if constexpr (std::is_same_v<T, shell::OsType>) {
           reply(success_envelope("Linux"));
         } else if constexpr (std::is_same_v<T, shell::CloseWindow>) {

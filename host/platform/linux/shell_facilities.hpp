@@ -18,6 +18,7 @@ struct ShellWindow {
   SaveTargets& save_targets;  // every path the save dialog returns is granted here
   std::function<void(bool)> set_close_intercept;
   std::function<void()> close;
+  std::function<void(const shell::SendNotification&, CommandReply)> notify;
 };
 
 // Hands an http(s) URL to the default browser, or an existing folder to the file manager; anything
