@@ -1,7 +1,12 @@
 import { Box } from '@mantine/core';
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
 import { useLocation } from 'react-router-dom';
 import { PeopleDialogs } from '../people/components/PeopleDialogs';
+import { withAttention } from '../notifications/hubAttention';
+import { useAlertDesk, useBadgeSync } from '../notifications/useAttention';
 import { RealtimeEventWiring } from '../workspaces/realtime/RealtimeEventWiring';
+import type { HubEventHandler } from '../workspaces/realtime/hubConnection';
 import { AppRoutes } from './AppRoutes';
 import { DragStrip } from './DragStrip';
 import { GlobalLoadingOverlay } from './GlobalLoadingOverlay';
@@ -31,6 +36,13 @@ export function App() {
   useFocusAndConnectivity();
   useSignOutByOtherWindow();
   useReceivedInvitationsAfterSignIn();
+  useBadgeSync(signedIn);
+  const queryClient = useQueryClient();
+  const alertDesk = useAlertDesk(layout === 'wide');
+  const attention = useCallback(
+    (handlers: Record<string, HubEventHandler>) => withAttention(queryClient, handlers, (alert) => alertDesk.raise(alert)),
+    [queryClient, alertDesk],
+  );
 
   const showNavigation = signedIn && !IDENTITY_PATHS.includes(pathname);
   return (
@@ -47,7 +59,7 @@ export function App() {
         {showNavigation && <PeopleDialogs />}
         <VersionGate />
         <GlobalLoadingOverlay />
-        <RealtimeEventWiring signedIn={signedIn} signOut={signOut} />
+        <RealtimeEventWiring signedIn={signedIn} signOut={signOut} attention={attention} />
       </Box>
     </ShellActionsContext.Provider>
   );

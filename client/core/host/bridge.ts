@@ -21,7 +21,7 @@ export interface TalvoShell {
   writeClipboardText(text: string): Promise<null>;
   isNotificationPermissionGranted(): Promise<boolean>;
   requestNotificationPermission(): Promise<string>;
-  sendNotification(options: { title: string; body?: string }): Promise<null>;
+  sendNotification(options: { title: string; body?: string; id?: string }): Promise<null>;
   localFileUrl(path: string): string;
   osType(): Promise<string>;
   closeWindow(): Promise<void>;
@@ -36,6 +36,8 @@ export interface HostEvents {
   'window://file-drop': string[];
   'window://focus-changed': boolean;
   'window://close-requested': CloseRequestedEvent;
+  /** A desktop alert sent with an id was clicked; the window has been raised. */
+  'notification://action': { id: string };
 }
 
 export interface TalvoHost {

@@ -68,13 +68,61 @@ export async function ensureNotificationPermission(): Promise<boolean> {
   return (await Notification.requestPermission()) === 'granted';
 }
 
-export async function sendDesktopNotification(title: string, body?: string): Promise<void> {
+export interface DesktopNotificationOptions {
+  /**
+   * Names the alert: a newer one with the same id replaces it instead of piling up, and a click on it
+   * is reported by the host as "notification://action" with this id.
+   */
+  id?: string;
+  /** Plain browser only: the picture shown with it. */
+  icon?: string;
+  /** Plain browser only: runs when it is clicked (the host reports clicks as an event instead). */
+  onClick?: () => void;
+}
+
+let unnamedAlertsMuted = 0;
+
+/**
+ * Runs `work` with the desktop notifications it sends without an id dropped: the caller raises that
+ * event's alert itself, with an id and a click action.
+ */
+export function withoutUnnamedAlerts(work: () => void): void {
+  unnamedAlertsMuted += 1;
+  try {
+    work();
+  } finally {
+    unnamedAlertsMuted -= 1;
+  }
+}
+
+/**
+ * Shows a desktop notification when the permission allows it: inside the desktop shell it asks the
+ * shell first and requests the permission when it is not granted; in a plain browser it is a silent
+ * web notification, shown only when the permission was granted before.
+ */
+export async function sendDesktopNotification(title: string, body?: string, options: DesktopNotificationOptions = {}): Promise<void> {
+  if (options.id === undefined && unnamedAlertsMuted > 0) return;
   const host = hostBridge();
   if (host) {
-    await host.shell.sendNotification(body === undefined ? { title } : { title, body });
+    if (!(await ensureNotificationPermission())) return;
+    await host.shell.sendNotification({ title, ...(body === undefined ? {} : { body }), ...(options.id === undefined ? {} : { id: options.id }) });
     return;
   }
-  if (typeof Notification !== 'undefined' && Notification.permission === 'granted') new Notification(title, { body });
+  if (typeof Notification === 'undefined' || Notification.permission !== 'granted') return;
+  const notification = new Notification(title, { body, icon: options.icon, silent: true, tag: options.id });
+  const { onClick } = options;
+  if (onClick) {
+    notification.onclick = () => {
+      window.focus();
+      notification.close();
+      onClick();
+    };
+  }
+}
+
+/** Puts the count of pending items on the application's launcher (0 hides it). Desktop shell only. */
+export function setHostBadge(count: number): Promise<unknown> {
+  return invokeHostCommand('set_badge', { count });
 }
 
 /** The host's operating-system name ("Linux", "Windows_NT", "Darwin"); null in a browser. */
