@@ -1,11 +1,13 @@
 #include "app.hpp"
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "auth/auth_service.hpp"
 #include "content/bench_sink.hpp"
 #include "content/content_service.hpp"
+#include "core/private_files.hpp"
 #include "core/router.hpp"
 #include "net/event_loop.hpp"
 #include "net/http_server.hpp"
@@ -30,11 +32,17 @@ constexpr std::size_t kWorkerThreads = 2;
 // Decoding and scanning yield the CPU to answers; the disk steps an upload waits on do not.
 constexpr int kBackgroundNice = 10;
 
+// The data folder (0700 when made here) and the outbox (0600) exist before anything is written.
 std::filesystem::path database_file(const Config& config) {
   if (config.data_dir.empty()) throw std::runtime_error("no data directory given");
-  std::error_code error;
-  std::filesystem::create_directories(config.data_dir, error);
-  if (error) throw std::runtime_error("cannot create " + config.data_dir.string() + ": " + error.message());
+  try {
+    create_private_dir(config.data_dir);
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw std::runtime_error("cannot create " + config.data_dir.string() + ": " + error.code().message());
+  }
+  if (!config.sms_outbox.empty() && !keep_file_private(config.sms_outbox)) {
+    std::cerr << "cannot create the SMS outbox " << config.sms_outbox.string() << '\n';
+  }
   return config.data_dir / "talvo.db";
 }
 
@@ -68,6 +76,7 @@ struct App::Impl {
         auth(context),
         server(loop, router, net::ServerOptions{.port = config.port}) {
     router.set_verifier(&auth);
+    router.set_body_parser(workers, loop);
     router.add("GET", "/", Access::Public,
                [](RequestContext&) { return Response::bytes("text/plain; charset=utf-8", "talvo-services is up\n"); });
     auth.register_routes(router);

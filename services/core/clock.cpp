@@ -1,19 +1,22 @@
 #include "core/clock.hpp"
 
 #include <cstdio>
-#include <ctime>
 
 namespace talvo {
 
-std::string iso8601(Clock::time_point at) {
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  char out[40];
-  std::snprintf(out, sizeof out, "%.*s.%03dZ", static_cast<int>(length), text, static_cast<int>(millis % 1000));
+std::string iso8601(std::chrono::sys_time<std::chrono::milliseconds> at) {
+  using namespace std::chrono;
+  // Floored, not truncated: a moment before 1970 keeps its fraction positive.
+  const sys_days day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss time{at - day};
+  const int y = static_cast<int>(date.year());
+  char out[48];
+  const int length = std::snprintf(out, sizeof out, y >= 0 && y <= 9999 ? "%04d" : "%+05d", y);
+  std::snprintf(out + length, sizeof out - static_cast<std::size_t>(length), "-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
   return out;
 }
 

@@ -24,8 +24,12 @@ class Clock {
   std::atomic<std::int64_t> offset_seconds_{0};
 };
 
-// ISO 8601 in UTC with milliseconds, e.g. "2026-12-15T18:14:56.123Z".
-std::string iso8601(Clock::time_point at);
+// ISO 8601 in UTC with milliseconds, e.g. "2026-12-15T18:14:56.123Z". Exact for every moment a
+// parsed time can name: a year outside 0000-9999 takes a sign ("-0001-12-31T23:59:59.000Z").
+std::string iso8601(std::chrono::sys_time<std::chrono::milliseconds> at);
+inline std::string iso8601(Clock::time_point at) {
+  return iso8601(std::chrono::floor<std::chrono::milliseconds>(at));
+}
 
 // What a parsed ISO 8601 date-time may leave out or bend. Fractions beyond milliseconds are cut off.
 enum class Iso8601Form {
@@ -37,7 +41,8 @@ enum class Iso8601Form {
   Lenient,
 };
 
-// Milliseconds, so that every four-digit year fits.
+// Milliseconds, so that every four-digit year fits (a system clock time point, in nanoseconds, holds
+// only 1678 to 2262: keep parsed times in this type).
 [[nodiscard]] std::optional<std::chrono::sys_time<std::chrono::milliseconds>> parse_iso8601(std::string_view text,
                                                                                           Iso8601Form form);
 

@@ -3,11 +3,23 @@
 #include <iostream>
 #include <utility>
 
+#include "core/json_parse.hpp"
+
 namespace talvo {
 
 RequestContext::RequestContext(const Request& request, std::map<std::string, std::string> params,
                                std::optional<Principal> principal)
     : request_(request), params_(std::move(params)), principal_(std::move(principal)) {}
+
+RequestContext::RequestContext(const Request& request, std::map<std::string, std::string> params,
+                               std::optional<Principal> principal, Outcome<nlohmann::json> parsed_body)
+    : RequestContext(request, std::move(params), std::move(principal)) {
+  try {
+    body_ = parsed_body.get();
+  } catch (...) {
+    body_error_ = std::current_exception();
+  }
+}
 
 const std::string& RequestContext::param(const std::string& name) const {
   static const std::string empty;
@@ -20,15 +32,19 @@ const Principal& RequestContext::principal() const {
   return *principal_;
 }
 
-const nlohmann::json& RequestContext::json() const {
-  if (!body_) {
-    auto parsed = nlohmann::json::parse(request_.body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) throw_invalid_request("The request body is not valid JSON.");
-    if (!parsed.is_object()) throw_invalid_request("The request body must be a JSON object.");
-    body_ = std::move(parsed);
-  }
+const nlohmann::json& RequestContext::body_json() const {
+  if (body_error_) std::rethrow_exception(body_error_);
+  if (!body_) body_ = parse_request_json(request_.body);
   return *body_;
 }
+
+const nlohmann::json& RequestContext::json() const {
+  const nlohmann::json& body = body_json();
+  if (!body.is_object()) throw_invalid_request("The request body must be a JSON object.");
+  return body;
+}
+
+std::optional<nlohmann::json> RequestContext::take_body() { return std::exchange(body_, std::nullopt); }
 
 std::optional<std::string> RequestContext::query(const std::string& name) const {
   auto it = request_.query.find(name);
@@ -142,15 +158,46 @@ void Router::dispatch(const Request& request, Match match, std::function<void(Re
     return;
   }
   const Reply reply(std::move(send), request.method + ' ' + request.path);
+  std::optional<Principal> principal;
   try {
-    RequestContext context(request, std::move(match.params), authenticate(*match.route, request));
-    if (match.route->async_handler) {
-      match.route->async_handler(context, reply);
+    principal = authenticate(*match.route, request);
+  } catch (...) {
+    return reply(answer_for_current_exception(request.method + ' ' + request.path));
+  }
+  const Route& route = *match.route;
+  if (!parses_off_thread(request)) {
+    RequestContext context(request, std::move(match.params), std::move(principal));
+    return run(route, context, reply);
+  }
+  // Whether the handler reads the body as JSON is its own business: a body that is not JSON (a
+  // picture) fails to parse at its first byte, and only a handler that asks is told.
+  offload(
+      *parse_workers_, *parse_home_, [&request] { return parse_request_json(request.body); },
+      [this, &route, &request, params = std::move(match.params), principal = std::move(principal),
+       reply](Outcome<nlohmann::json> parsed) mutable {
+        RequestContext context(request, std::move(params), std::move(principal), std::move(parsed));
+        run(route, context, reply);
+      });
+}
+
+bool Router::parses_off_thread(const Request& request) const {
+  return parse_workers_ && request.body_file.empty() && request.body.size() >= kOffThreadBodyBytes;
+}
+
+void Router::run(const Route& route, RequestContext& context, const Reply& reply) const {
+  const Request& request = context.request();
+  try {
+    if (route.async_handler) {
+      route.async_handler(context, reply);
     } else {
-      reply(match.route->handler(context));
+      reply(route.handler(context));
     }
   } catch (...) {
     reply(answer_for_current_exception(request.method + ' ' + request.path));
+  }
+  // Freeing a large tree takes as long as building it.
+  if (parses_off_thread(request)) {
+    if (auto body = context.take_body()) parse_workers_->submit([body = std::move(*body)] {});
   }
 }
 

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/http.hpp"
+#include "core/scheduler.hpp"
+#include "core/worker_pool.hpp"
 
 namespace talvo {
 
@@ -43,6 +45,9 @@ class RequestContext {
  public:
   RequestContext(const Request& request, std::map<std::string, std::string> params,
                  std::optional<Principal> principal);
+  // With the body parsed already (off the I/O thread): its JSON, or the failure parsing it gave.
+  RequestContext(const Request& request, std::map<std::string, std::string> params,
+                 std::optional<Principal> principal, Outcome<nlohmann::json> parsed_body);
 
   [[nodiscard]] const Request& request() const { return request_; }
   // A `{name}` segment of the route pattern (percent-decoded).
@@ -51,8 +56,13 @@ class RequestContext {
   [[nodiscard]] const Principal& principal() const;
   [[nodiscard]] const std::string& user_id() const { return principal().user_id; }
 
-  // The body as a JSON object; malformed JSON or another JSON type answers 400 invalid-request.
+  // The body as JSON of any type; malformed JSON, or JSON nested deeper than kMaxJsonDepth,
+  // answers 400 invalid-request.
+  [[nodiscard]] const nlohmann::json& body_json() const;
+  // The body as a JSON object; another JSON type answers 400 invalid-request too.
   [[nodiscard]] const nlohmann::json& json() const;
+  // The parsed body, handed over (so that it can be freed elsewhere); nullopt when none was parsed.
+  [[nodiscard]] std::optional<nlohmann::json> take_body();
   // A query parameter, when present.
   [[nodiscard]] std::optional<std::string> query(const std::string& name) const;
 
@@ -61,6 +71,7 @@ class RequestContext {
   std::map<std::string, std::string> params_;
   std::optional<Principal> principal_;
   mutable std::optional<nlohmann::json> body_;
+  std::exception_ptr body_error_;
 };
 
 using Handler = std::function<Response(RequestContext&)>;
@@ -92,6 +103,8 @@ using AsyncHandler = std::function<void(RequestContext&, Reply)>;
 [[nodiscard]] Response answer_for_current_exception(std::string_view what);
 
 inline constexpr std::size_t kDefaultBodyLimit = 1 << 20;  // JSON bodies
+// From this size on, a body is parsed off the I/O thread (when the router has workers for it).
+inline constexpr std::size_t kOffThreadBodyBytes = 128 << 10;
 
 // A fresh path (that does not exist yet) for the body of one request of a streamed-body route.
 // The network layer writes the body there instead of into memory, hands the path to the handler
@@ -153,6 +166,13 @@ class Router {
   };
 
   void set_verifier(const TokenVerifier* verifier) { verifier_ = verifier; }
+  // Bodies of kOffThreadBodyBytes or more are parsed as JSON on `workers` before their handler runs
+  // on `home`, and freed there after it: one caller's large body never holds up the others'
+  // answers. Without workers every body is parsed on the I/O thread when the handler reads it.
+  void set_body_parser(Workers& workers, Scheduler& home) {
+    parse_workers_ = &workers;
+    parse_home_ = &home;
+  }
 
   [[nodiscard]] Match find(std::string_view method, std::string_view path) const;
   // The answer the request's bearer token alone earns (missing, invalid or of the wrong kind), so
@@ -168,9 +188,13 @@ class Router {
  private:
   // Throws ApiError when the route's access is not met.
   [[nodiscard]] std::optional<Principal> authenticate(const Route& route, const Request& request) const;
+  [[nodiscard]] bool parses_off_thread(const Request& request) const;
+  void run(const Route& route, RequestContext& context, const Reply& reply) const;
 
   std::vector<Route> routes_;
   const TokenVerifier* verifier_ = nullptr;
+  Workers* parse_workers_ = nullptr;
+  Scheduler* parse_home_ = nullptr;
 };
 
 // Handlers that call member functions of one routes object, which they share:

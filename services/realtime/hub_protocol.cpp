@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_parse.hpp"
+
 namespace talvo::hub {
 namespace {
 
@@ -29,8 +31,9 @@ std::optional<std::string> RecordSplitter::next() {
 }
 
 std::optional<std::string> check_handshake(std::string_view record) {
-  const auto message = nlohmann::json::parse(record, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return "The handshake request is not a JSON object.";
+  const auto parsed = parse_json(record);
+  if (!parsed || !parsed->is_object()) return "The handshake request is not a JSON object.";
+  const nlohmann::json& message = *parsed;
   const auto protocol = message.find("protocol");
   if (protocol == message.end() || !protocol->is_string()) return "The handshake request names no protocol.";
   if (*protocol != "json") {
@@ -45,9 +48,10 @@ std::optional<std::string> check_handshake(std::string_view record) {
 }
 
 ClientMessage parse_client_message(std::string_view record) {
-  const auto message = nlohmann::json::parse(record, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = parse_json(record);
   ClientMessage result;
-  if (!message.is_object()) return result;
+  if (!parsed || !parsed->is_object()) return result;
+  const nlohmann::json& message = *parsed;
   const auto type = message.find("type");
   if (type == message.end() || !type->is_number_integer()) return result;
   switch (type->get<int>()) {

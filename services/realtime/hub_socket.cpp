@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "core/http.hpp"
 #include "net/asio_detail.hpp"
 #include "realtime/hub_protocol.hpp"
 #include "realtime/hub_state.hpp"
@@ -19,6 +20,19 @@ namespace websocket = beast::websocket;
 using error_code = boost::system::error_code;
 using steady = std::chrono::steady_clock;
 
+// Beast refuses a malformed handshake (no key, another protocol version) in plain text; every
+// refusal of the services is JSON.
+void json_refusal(websocket::response_type& answer) {
+  if (answer.result() == beast::http::status::switching_protocols) return;
+  const int status = static_cast<int>(answer.result_int());
+  const Response refusal = Response::error(status, status == 426 ? "upgrade-required" : "invalid-request",
+                                           "The WebSocket handshake is malformed: " + answer.body() + ".");
+  answer.set(beast::http::field::server, "talvo-services");
+  answer.set(beast::http::field::content_type, refusal.content_type);
+  answer.body() = refusal.body;
+  answer.prepare_payload();
+}
+
 class HubSocket final : public hub::Peer, public std::enable_shared_from_this<HubSocket> {
  public:
   HubSocket(std::shared_ptr<Hub::State> state, std::string user_id, net::detail::UpgradedConnection&& connection)
@@ -30,6 +44,7 @@ class HubSocket final : public hub::Peer, public std::enable_shared_from_this<Hu
 
   void start() {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.set_option(websocket::stream_base::decorator(json_refusal));
     ws_.read_message_max(64 * 1024);
     ws_.async_accept(upgrade_, [self = shared_from_this()](const error_code& error) { self->on_accept(error); });
   }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/private_files.hpp"
+
 namespace talvo {
 namespace {
 
@@ -16,6 +18,14 @@ namespace {
 void Store::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
 Store::Store(const std::filesystem::path& file, Locking locking) {
+  // SQLite gives the WAL and shared-memory files the database file's mode; files left with a wider
+  // one by an earlier version are narrowed.
+  (void)keep_file_private(file);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::filesystem::path companion = file.string() + suffix;
+    std::error_code ignored;
+    if (std::filesystem::exists(companion, ignored)) (void)keep_file_private(companion);
+  }
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);

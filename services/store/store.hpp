@@ -71,7 +71,7 @@ class Store {
   // its own lock round trip and stops a second server from opening the same data directory.
   enum class Locking { Shared, Exclusive };
 
-  // Opens (creating when needed) the database file.
+  // Opens (creating when needed) the database file, readable by this account only (0600).
   explicit Store(const std::filesystem::path& file, Locking locking = Locking::Shared);
   ~Store();
   Store(const Store&) = delete;

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/clock.hpp"
 #include "core/http.hpp"
+#include "core/json_parse.hpp"
 #include "core/random.hpp"
 #include "core/validate.hpp"
 #include "store/store.hpp"
@@ -86,6 +88,85 @@ TEST(TextOrNull, TakesNullAndTextsUpToTheLimitAndRefusesTheRest) {
     } catch (const ApiError& e) {
       EXPECT_EQ(e.status(), c.status);
       EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(Iso8601, TimesOfEveryFourDigitYearAreReadAndWrittenExactly) {
+  struct Case {
+    const char* text;
+    const char* utc;  // nullptr: refused
+  };
+  const Case cases[] = {
+      // Outside what a system clock time point holds (1678 to 2262).
+      {"1677-09-21T00:12:43.145Z", "1677-09-21T00:12:43.145Z"},
+      {"1600-01-01T00:00:00Z", "1600-01-01T00:00:00.000Z"},
+      {"2262-04-11T23:47:16.855Z", "2262-04-11T23:47:16.855Z"},
+      {"2300-01-01T00:00:00+00:00", "2300-01-01T00:00:00.000Z"},
+      {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00.000Z"},
+      {"0000-01-01T00:30:00+01:00", "-0001-12-31T23:30:00.000Z"},
+      {"9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59.999Z"},
+      {"9999-12-31T23:59:59.999-01:00", "+10000-01-01T00:59:59.999Z"},
+      // A fraction before 1970 stays the fraction it was.
+      {"1969-12-31T23:59:59.500Z", "1969-12-31T23:59:59.500Z"},
+      {"1969-12-31T23:59:59.001Z", "1969-12-31T23:59:59.001Z"},
+      {"1900-02-28T12:00:00.999+00:00", "1900-02-28T12:00:00.999Z"},
+      {"1970-01-01T00:00:00.000Z", "1970-01-01T00:00:00.000Z"},
+      {"10000-01-01T00:00:00Z", nullptr},
+      {"-0001-01-01T00:00:00Z", nullptr},
+      {"+2026-01-01T00:00:00Z", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_iso8601(c.text, Iso8601Form::WithOffset);
+    if (!c.utc) {
+      EXPECT_FALSE(parsed) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(iso8601(*parsed), c.utc) << c.text;
+  }
+  EXPECT_EQ(iso8601(std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(-1))),
+            "1969-12-31T23:59:59.999Z");
+}
+
+TEST(JsonParse, NestsUpTo64LevelsAndRefusesDeeperOrMalformedInput) {
+  const auto nested = [](std::size_t depth, char open, char close, const std::string& inner) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open == '{' ? std::string(R"({"a":)") : std::string(1, open);
+    text += inner;
+    text += std::string(depth, close);
+    return text;
+  };
+  struct Case {
+    std::string text;
+    const char* refusal;  // nullptr: parsed
+  };
+  const Case cases[] = {
+      {nested(64, '[', ']', ""), nullptr},
+      {nested(64, '{', '}', "1"), nullptr},
+      {nested(63, '[', ']', "{}"), nullptr},
+      {nested(65, '[', ']', ""), "nests"},
+      {nested(65, '{', '}', "1"), "nests"},
+      {nested(64, '[', ']', "{}"), "nests"},
+      {"[" + std::string(1 << 20, '['), "nests"},  // cut short, and far too deep
+      {"[1,2", "not valid JSON"},
+      {"", "not valid JSON"},
+      {"{} {}", "not valid JSON"},
+      {R"({"a":1})", nullptr},
+      {R"("text")", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.text.substr(0, 40);
+    EXPECT_EQ(parse_json(c.text).has_value(), c.refusal == nullptr) << label;
+    try {
+      const nlohmann::json parsed = parse_request_json(c.text);
+      EXPECT_FALSE(c.refusal) << label << " was taken";
+      EXPECT_EQ(parsed, nlohmann::json::parse(c.text)) << label;
+    } catch (const ApiError& error) {
+      ASSERT_TRUE(c.refusal) << label << ": " << error.what();
+      EXPECT_EQ(error.status(), 400) << label;
+      EXPECT_EQ(error.code(), "invalid-request") << label;
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << label << ": " << error.what();
     }
   }
 }

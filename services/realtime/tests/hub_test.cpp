@@ -103,6 +103,33 @@ TEST_F(HubTest, RefusesUpgradesWithoutAValidHubToken) {
   EXPECT_EQ(bearer_session.connect(server_.port(), "/realtime/hub", testing::bearer(session)), 401);
 }
 
+TEST_F(HubTest, EveryRefusedUpgradeAnswersAJsonError) {
+  const std::string token = testing::hub_token(server_, testing::session_token(server_, kAvery));
+  const std::string hub = "/realtime/hub?access_token=" + token;
+  struct Case {
+    const char* what;
+    std::string target;
+    testing::Headers headers;
+    int status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"no token", "/realtime/hub", {}, 401, "unauthorized"},
+      {"a foreign origin", hub, {{"Origin", "https://evil.example"}}, 403, "forbidden"},
+      {"no hub there", "/realtime/elsewhere?access_token=" + token, {}, 404, "not-found"},
+      {"another protocol version", hub, {{"Sec-WebSocket-Version", "12"}}, 426, "upgrade-required"},
+      {"a malformed key", hub, {{"Sec-WebSocket-Key", std::string(40, 'k')}}, 400, "invalid-request"},
+  };
+  for (const Case& c : cases) {
+    HubClient client;
+    EXPECT_EQ(client.connect(server_.port(), c.target, c.headers), c.status) << c.what;
+    const auto body = nlohmann::json::parse(client.refusal_body(), nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(body.is_object()) << c.what << ": " << client.refusal_body();
+    EXPECT_EQ(body.value("code", ""), c.code) << c.what;
+    EXPECT_FALSE(body.value("message", "").empty()) << c.what;
+  }
+}
+
 TEST_F(HubTest, AcceptsTheTokenInTheAuthorizationHeaderAsNodeSendsIt) {
   const std::string token = testing::hub_token(server_, testing::session_token(server_, kAvery));
   HubClient client;
