@@ -12,6 +12,7 @@ import { registerNoteOperations } from '../vault/notes/api/registerNoteOperation
 import { registerVaultOperations } from '../vault/api/registerVaultOperations';
 import { registerPasswordOperations } from '../vault/passwords/api/registerPasswordOperations';
 import { registerWorkspaceOperations } from '../workspaces/api/registerWorkspaceOperations';
+import { startOutbox } from '../core/state/outbox/appOutbox';
 import { queryClient } from '../core/state/queryClient';
 import '../core/state/store/appStore';
 import { App } from './App';
@@ -27,6 +28,8 @@ registerVaultOperations(queryClient);
 registerPasswordOperations(queryClient);
 registerWorkspaceOperations(queryClient);
 registerNoteOperations(queryClient);
+// After the kinds registered, so that what waits from the last session is shown and sent.
+startOutbox(queryClient);
 registerPeopleOperations(queryClient);
 
 const root = document.getElementById('root');

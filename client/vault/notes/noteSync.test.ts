@@ -1,94 +1,141 @@
 import { onlineManager, QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Outbox } from '../../core/state/outbox/outbox';
 import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
+import { testOutbox } from '../../test/testOutbox';
 import { newClientId } from '../fileIds';
 import type { NoteFields, NoteService } from './api/noteService';
 import { registerNoteOperations } from './api/registerNoteOperations';
 import { cachedNotes, fetchNotes, mergeFetchedNotes } from './noteCache';
 import { noteHubHandlers } from './noteHubEvents';
 import type { Note } from './noteRecords';
-import { saveNote, syncPendingNotes } from './noteSync';
+import { keepNewNote, noteHasUnsentChange, saveNote } from './noteSync';
 
 const recorded = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 vi.mock('../../notifications/usageEvents/recordUsageEvent', () => ({ recordUsageEvent: recorded }));
+vi.mock('../vaultToasts', () => ({ showVaultToast: vi.fn() }));
 
-function fakeService(answer: (fields: NoteFields) => Promise<Note>) {
+function fakeService(answer: (fields: NoteFields) => Promise<Note>, stored: Note[] = []) {
   const syncNote = vi.fn(answer);
-  return { service: { syncNote, deleteNote: vi.fn(() => Promise.reject(new Error('refused'))) } as unknown as NoteService, syncNote };
+  const deleteNote = vi.fn((_id: string) => Promise.reject(Object.assign(new Error('refused'), { response: { status: 403, data: {} } })));
+  const getNotes = vi.fn(() => Promise.resolve(stored));
+  return { service: { syncNote, deleteNote, getNotes } as unknown as NoteService, syncNote, deleteNote };
 }
 
 let client: QueryClient;
-beforeEach(() => {
+let box: Outbox;
+let stop: () => void = () => undefined;
+beforeEach(async () => {
   client = new QueryClient();
   onlineManager.setOnline(true);
   useAppStore.getState().setSelectedNoteId(null);
+  box = await testOutbox();
 });
-afterEach(() => onlineManager.setOnline(true));
+afterEach(() => {
+  stop();
+  onlineManager.setOnline(true);
+});
 
 const list = (notes: Note[]) => client.setQueryData(queryKeys.getNotes(), notes);
+const register = (service: NoteService) => {
+  stop = registerNoteOperations(client, service, box);
+};
 
-describe('saving and the offline sync', () => {
-  it('offline a save only marks the note pending; the sync sends every pending note and puts the answers in place', async () => {
+describe('saving through the outbox', () => {
+  it('sends only the fields that changed, so a title changed elsewhere is not reverted by a body save', async () => {
+    const { service, syncNote } = fakeService((fields) => Promise.resolve({ note_id: '7', name: 'Theirs', content: 'x', ...fields }));
+    register(service);
+    list([{ note_id: '7', name: 'Theirs', content: 'old' }]);
+    saveNote(client, cachedNotes(client)?.[0] as Note, { content: 'x' }, box);
+    expect(noteHasUnsentChange('7', box)).toBe(true);
+    await box.idle();
+    expect(syncNote.mock.calls.map(([fields]) => fields)).toEqual([{ note_id: '7', content: 'x' }]);
+    expect(cachedNotes(client)).toEqual([{ note_id: '7', name: 'Theirs', content: 'x' }]);
+    expect(noteHasUnsentChange('7', box)).toBe(false);
+    expect(recorded).toHaveBeenCalledWith('Update Note', '7');
+  });
+
+  it('offline a save waits; a note made offline is stored under its client-made id with what was written, and the selection follows', async () => {
     const offlineId = newClientId();
-    list([{ note_id: offlineId, name: 'Made offline' }, { note_id: '7', name: 'Stored' }, { note_id: '8', name: 'Other' }]);
-    useAppStore.getState().setSelectedNoteId(offlineId);
-    const { service, syncNote } = fakeService((fields) => Promise.resolve({ ...fields, note_id: fields.note_id === offlineId ? '100' : fields.note_id }));
-
+    const { service, syncNote } = fakeService((fields) => Promise.resolve({ ...fields, note_id: fields.note_id === offlineId ? '100' : fields.note_id }), [
+      { note_id: '7', name: 'Stored', date_last_updated: 't1' },
+    ]);
+    register(service);
+    list([{ note_id: '7', name: 'Stored', date_last_updated: 't1' }]);
     onlineManager.setOnline(false);
-    await saveNote(client, service, { note_id: '7', name: 'Stored', content: 'x' });
+    const made = keepNewNote(client, { note_id: offlineId, name: null, content: null, date_created: 'now' }, box);
+    useAppStore.getState().setSelectedNoteId(offlineId);
+    saveNote(client, made, { name: 'Made offline' }, box);
+    saveNote(client, cachedNotes(client)?.[1] as Note, { content: 'x' }, box);
+    expect(cachedNotes(client)?.map((note) => [note.note_id, note.name, note.status])).toEqual([[offlineId, 'Made offline', 'Pending'], ['7', 'Stored', 'Pending']]);
+    await box.idle();
     expect(syncNote).not.toHaveBeenCalled();
-    expect(cachedNotes(client)?.[1]).toEqual({ note_id: '7', name: 'Stored', content: 'x', status: 'Pending' });
 
     onlineManager.setOnline(true);
-    await syncPendingNotes(client, service);
-    expect(useAppStore.getState().selectedNoteId).toBeNull();
-    expect(syncNote.mock.calls.map(([fields]) => fields.note_id)).toEqual([offlineId, '7']);
-    expect(cachedNotes(client)).toEqual([
-      { note_id: '100', name: 'Made offline' },
-      { note_id: '7', name: 'Stored', content: 'x' },
-      { note_id: '8', name: 'Other' },
+    box.kick();
+    await box.idle();
+    expect(syncNote.mock.calls.map(([fields]) => fields)).toEqual([
+      { note_id: offlineId, name: 'Made offline', content: null },
+      { note_id: '7', content: 'x' },
     ]);
-    expect(recorded).toHaveBeenCalledWith('Update Note', '100');
+    expect(cachedNotes(client)?.map((note) => [note.note_id, note.name, note.status])).toEqual([['100', 'Made offline', undefined], ['7', undefined, undefined]]);
+    expect(useAppStore.getState().selectedNoteId).toBe('100');
   });
 
-  it('a failed or answerless save keeps the note pending as sent', async () => {
-    list([{ note_id: '7', name: 'Old' }]);
-    for (const answer of [() => Promise.reject(new Error('timeout')), () => Promise.resolve({} as Note)]) {
-      const { service } = fakeService(answer);
-      await saveNote(client, service, { note_id: '7', name: 'New' });
-      expect(cachedNotes(client)).toEqual([{ note_id: '7', name: 'New', status: 'Pending' }]);
-    }
-  });
-
-  it('a fetched list keeps the pending notes and those confirmed while it was on its way', async () => {
+  it('a fetched list keeps what waits and the notes confirmed while it was on its way', async () => {
     const offlineId = newClientId();
-    list([{ note_id: offlineId, name: 'Made offline' }, { note_id: '7', name: 'Changed', status: 'Pending' }]);
+    list([{ note_id: offlineId, name: 'Made offline', status: 'Pending' }, { note_id: '7', name: 'Changed', status: 'Pending' }]);
     let answerList: (notes: Note[]) => void = () => undefined;
     const fetching = fetchNotes(client, () => new Promise((resolve) => (answerList = resolve)));
-    const { service } = fakeService((fields) => Promise.resolve({ ...fields, note_id: fields.note_id === offlineId ? '100' : fields.note_id }));
-    await syncPendingNotes(client, service);
     answerList([{ note_id: '7', name: 'Before' }, { note_id: '9', name: 'Elsewhere' }]);
     expect(await fetching).toEqual([
       { note_id: '9', name: 'Elsewhere' },
-      { note_id: '100', name: 'Made offline' },
-      { note_id: '7', name: 'Changed' },
+      { note_id: offlineId, name: 'Made offline', status: 'Pending' },
+      { note_id: '7', name: 'Changed', status: 'Pending' },
     ]);
     expect(mergeFetchedNotes([{ note_id: '7', name: 'Stored' }], [{ note_id: '7', name: 'Cached' }], new Set())).toEqual([{ note_id: '7', name: 'Stored' }]);
+  });
+
+  it('an offline edit of a note changed on another device is kept as a new note; theirs is shown', async () => {
+    const { service, syncNote } = fakeService((fields) => Promise.resolve({ ...fields, note_id: '200' }), [{ note_id: '7', name: 'Theirs', content: 'their text', date_last_updated: 't2' }]);
+    register(service);
+    list([{ note_id: '7', name: 'Plan', content: 'old', date_last_updated: 't1' }]);
+    onlineManager.setOnline(false);
+    saveNote(client, cachedNotes(client)?.[0] as Note, { content: 'mine' }, box);
+    onlineManager.setOnline(true);
+    box.kick();
+    await box.idle();
+    expect(syncNote.mock.calls.map(([fields]) => ({ ...fields, note_id: undefined }))).toEqual([{ name: 'Plan', content: 'mine', note_id: undefined }]);
+    expect(cachedNotes(client)?.map((note) => [note.note_id, note.name, note.content])).toEqual([['200', 'Plan', 'mine'], ['7', 'Theirs', 'their text']]);
   });
 });
 
 describe('deleting', () => {
-  it.each([
-    ['a stored note comes back at the end', '5', ['6', '5']],
-    ['a note made offline is gone', newClientId(), ['6']],
-  ])('when the service refuses, %s', async (_name, id, order) => {
-    const { service } = fakeService(() => Promise.reject(new Error('unused')));
-    registerNoteOperations(client, service)();
-    list([{ note_id: id }, { note_id: '6' }]);
-    const mutation = client.getMutationCache().build(client, { mutationKey: ['deleteNote'] });
-    await mutation.execute(id).catch(() => undefined);
-    expect(cachedNotes(client)?.map((note) => String(note.note_id))).toEqual(order);
+  it('a stored note leaves the list at once and comes back when the service refuses', async () => {
+    const { service, deleteNote } = fakeService(() => Promise.reject(new Error('unused')), [{ note_id: '5' }, { note_id: '6' }]);
+    register(service);
+    list([{ note_id: '5' }, { note_id: '6' }]);
+    await client.getMutationCache().build(client, { mutationKey: ['deleteNote'] }).execute('5');
+    expect(cachedNotes(client)?.map((note) => String(note.note_id))).toEqual(['6']);
+    await box.idle();
+    expect(deleteNote).toHaveBeenCalledTimes(1);
+    await vi.waitFor(() => expect(cachedNotes(client)?.map((note) => String(note.note_id))).toEqual(['5', '6']));
+  });
+
+  it('a note made offline and deleted before it was sent sends nothing', async () => {
+    const { service, syncNote, deleteNote } = fakeService(() => Promise.reject(new Error('unused')));
+    register(service);
+    onlineManager.setOnline(false);
+    const id = newClientId();
+    keepNewNote(client, { note_id: id, name: 'Brief' }, box);
+    await client.getMutationCache().build(client, { mutationKey: ['deleteNote'] }).execute(id);
+    onlineManager.setOnline(true);
+    box.kick();
+    await box.idle();
+    expect(box.entries()).toEqual([]);
+    expect(syncNote).not.toHaveBeenCalled();
+    expect(deleteNote).not.toHaveBeenCalled();
   });
 });
 

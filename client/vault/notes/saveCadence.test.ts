@@ -24,7 +24,7 @@ describe('save cadence', () => {
     expect(saves).toEqual([]);
   });
 
-  it('saves once per pause, the last document, 500 ms after the last change', () => {
+  it('saves once per pause, the last document without the untouched title, 500 ms after the last change', () => {
     const { c, saves } = cadence();
     expect(c.bodyChanged([{ text: 'ab' }], 'T')).toBe(true);
     vi.advanceTimersByTime(400);
@@ -32,7 +32,7 @@ describe('save cadence', () => {
     vi.advanceTimersByTime(499);
     expect(saves).toEqual([]);
     vi.advanceTimersByTime(1);
-    expect(saves).toEqual([{ name: 'T', document: [{ text: 'abc' }] }]);
+    expect(saves).toEqual([{ document: [{ text: 'abc' }] }]);
     vi.advanceTimersByTime(5000);
     expect(saves).toHaveLength(1);
   });
@@ -43,7 +43,7 @@ describe('save cadence', () => {
     vi.advanceTimersByTime(200);
     expect(c.bodyChanged([{ text: 'a' }], 'T')).toBe(false);
     vi.advanceTimersByTime(500);
-    expect(saves).toEqual([{ name: 'T', document: [{ text: 'a' }] }]);
+    expect(saves).toEqual([{ document: [{ text: 'a' }] }]);
   });
 
   it('a change back to the value at load after a save has run is saved too', () => {
@@ -76,6 +76,26 @@ describe('save cadence', () => {
     expect(saves).toHaveLength(1);
   });
 
+  it('after a save, a title saved alone carries no document, and a body save no title', () => {
+    const { c, saves } = cadence();
+    c.bodyChanged([{ text: 'ab' }], 'T');
+    vi.advanceTimersByTime(500);
+    c.titleChanged();
+    c.titleBlurred('New');
+    vi.advanceTimersByTime(500);
+    c.bodyChanged([{ text: 'abc' }], 'New');
+    vi.advanceTimersByTime(500);
+    expect(saves).toEqual([{ document: [{ text: 'ab' }] }, { name: 'New' }, { document: [{ text: 'abc' }] }]);
+  });
+
+  it('a title typed and not yet left goes with the next body save', () => {
+    const { c, saves } = cadence();
+    c.titleChanged();
+    c.bodyChanged([{ text: 'ab' }], 'Typed');
+    vi.advanceTimersByTime(500);
+    expect(saves).toEqual([{ name: 'Typed', document: [{ text: 'ab' }] }]);
+  });
+
   it('a title saved alone carries no document', () => {
     const { c, saves } = cadence();
     c.titleChanged();
@@ -92,4 +112,29 @@ describe('jsonEqual', () => {
     [[1, 2], { 0: 1, 1: 2 }, false],
     [{ checked: false }, { checked: true }, false],
   ])('%j = %j: %s', (a, b, equal) => expect(jsonEqual(a, b)).toBe(equal));
+
+  it('is settled only while no save waits and no typed title waits for its field to be left', () => {
+    const { c } = cadence();
+    expect(c.settled()).toBe(true);
+    c.bodyChanged([{ text: 'ab' }], 'T');
+    expect(c.settled()).toBe(false);
+    vi.advanceTimersByTime(500);
+    expect(c.settled()).toBe(true);
+    c.titleChanged();
+    expect(c.settled()).toBe(false);
+    c.titleBlurred('New');
+    expect(c.settled()).toBe(false);
+    vi.advanceTimersByTime(500);
+    expect(c.settled()).toBe(true);
+  });
+
+  it('a version followed from elsewhere asks for no save, and changes are compared with it', () => {
+    const { c, saves } = cadence();
+    c.followed([{ text: 'theirs' }]);
+    expect(c.bodyChanged([{ text: 'theirs' }], 'T')).toBe(false);
+    expect(c.bodyChanged([{ text: 'theirs!' }], 'T')).toBe(true);
+    expect(c.bodyChanged([{ text: 'theirs' }], 'T')).toBe(false);
+    vi.advanceTimersByTime(500);
+    expect(saves).toEqual([{ document: [{ text: 'theirs' }] }]);
+  });
 });

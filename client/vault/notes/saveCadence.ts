@@ -16,9 +16,9 @@ export function jsonEqual(a: unknown, b: unknown): boolean {
   return keysA.every((key) => Object.hasOwn(recordB, key) && jsonEqual(recordA[key], recordB[key]));
 }
 
+/** What changed since the last save was carried out; a field left out is not sent, so a change made elsewhere to it stays. */
 export interface SaveRequest<D> {
-  name: string;
-  /** The editor's document once its body has been changed; until then the stored content stays. */
+  name?: string;
   document?: D;
 }
 
@@ -34,20 +34,28 @@ export interface SaveCadence<D> {
   /** The title field lost the focus; a changed title asks for a save. */
   titleBlurred(name: string): void;
   titleChanged(): void;
+  /** Nothing changed here waits for its save: none pending, no title typed and not yet left. */
+  settled(): boolean;
+  /** The editor shows a version saved elsewhere: later changes are compared with that. */
+  followed(document: D): void;
 }
 
 export function createSaveCadence<D>({ valueAtLoad, online, save }: SaveCadenceOptions<D>): SaveCadence<D> {
   let timer: ReturnType<typeof setTimeout> | undefined;
-  let document: D | undefined;
+  // What the waiting save carries; cleared once it runs.
+  let waiting: SaveRequest<D> = {};
+  let atLoad = valueAtLoad;
   // What the last save asked for holds: the value at load until the first change.
   let lastAsked: D = valueAtLoad;
   let titleDirty = false;
 
-  const request = (name: string) => {
+  const request = (change: SaveRequest<D>) => {
     clearTimeout(timer);
-    const pending: SaveRequest<D> = document === undefined ? { name } : { name, document };
+    waiting = { ...waiting, ...change };
     timer = setTimeout(() => {
       timer = undefined;
+      const pending = waiting;
+      waiting = {};
       save(pending);
     }, online() ? SAVE_DELAY_MS : OFFLINE_SAVE_DELAY_MS);
   };
@@ -58,10 +66,10 @@ export function createSaveCadence<D>({ valueAtLoad, online, save }: SaveCadenceO
       // value at load replaces a waiting save, and after a save has run it is saved itself, so the
       // stored note always ends equal to what the editor shows.
       if (jsonEqual(next, lastAsked)) return false;
-      const backWhileWaiting = timer !== undefined && jsonEqual(next, valueAtLoad);
-      document = next;
+      const backWhileWaiting = timer !== undefined && jsonEqual(next, atLoad);
       lastAsked = next;
-      request(name);
+      // A title typed but not yet left goes along, so that it is not lost if the window closes first.
+      request({ document: next, ...(titleDirty ? { name } : {}) });
       return !backWhileWaiting;
     },
     titleChanged() {
@@ -70,7 +78,12 @@ export function createSaveCadence<D>({ valueAtLoad, online, save }: SaveCadenceO
     titleBlurred(name) {
       if (!titleDirty) return;
       titleDirty = false;
-      request(name);
+      request({ name });
+    },
+    settled: () => timer === undefined && !titleDirty,
+    followed(document) {
+      atLoad = document;
+      lastAsked = document;
     },
   };
 }

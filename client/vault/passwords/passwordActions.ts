@@ -1,17 +1,18 @@
 // What the Passwords tab's buttons do to the service and the cached list.
 import { onlineManager, type QueryClient } from '@tanstack/react-query';
+import { outbox } from '../../core/state/outbox/appOutbox';
+import type { Outbox } from '../../core/state/outbox/outbox';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { isClientMadeId, newClientId } from '../fileIds';
 import { showVaultToast } from '../vaultToasts';
 import type { PasswordService } from './api/passwordService';
-import { applyCreatedPasswords, applyUpdatedPassword, cachedPasswords, updatePasswords } from './passwordCache';
+import { applyCreatedPasswords, cachedPasswords } from './passwordCache';
 import { storedPassword } from './passwordCipher';
 import { passwordChange, type PasswordForm, type StoredPlain } from './passwordEdits';
 import { withoutDuplicates, type ImportedEntry } from './passwordImport';
-import { createdNames, replacePassword } from './passwordList';
-import { entriesOf, PENDING, type PasswordEntry, type PasswordFields } from './passwordRecords';
-import { keepPendingPassword } from './passwordSync';
+import { createdNames } from './passwordList';
+import { entriesOf, type PasswordEntry, type PasswordFields } from './passwordRecords';
+import { keepNewPassword, keepPasswordChange } from './passwordSync';
 
 const EVENTS = USAGE_EVENTS.vaultPasswords;
 
@@ -20,8 +21,8 @@ function joinCreated(client: QueryClient, created: PasswordEntry[]): void {
   void recordUsageEvent(EVENTS.NEW_PASSWORDS_CREATED, createdNames(created));
 }
 
-/** The created entry's id (to select), or null when the service made none; rejects when the call fails. */
-export async function createPassword(client: QueryClient, service: PasswordService, form: PasswordForm): Promise<string | null> {
+/** The new entry's id (to select): shown at once, online or not, and sent by the outbox. */
+export function createPassword(client: QueryClient, form: PasswordForm, box: Outbox = outbox): string {
   const fields: PasswordFields = {
     name: form.name,
     website_url: form.website_url,
@@ -29,37 +30,16 @@ export async function createPassword(client: QueryClient, service: PasswordServi
     password: storedPassword(form.password),
     password_notes: form.password_notes === '' ? null : form.password_notes,
   };
-  if (!onlineManager.isOnline()) {
-    const entry: PasswordEntry = { ...fields, password_id: newClientId(), status: PENDING };
-    await keepPendingPassword(client, entry);
-    return String(entry.password_id);
-  }
-  const created = entriesOf(await service.createPasswords([fields]));
-  const first = created[0];
-  if (!first || first.password_id === undefined || first.password_id === null) return null;
-  joinCreated(client, created);
-  return String(first.password_id);
+  return keepNewPassword(client, box, fields);
 }
 
-/** Sends the change (or keeps it pending while offline); false when nothing changed. */
-export async function saveEditedPassword(
-  client: QueryClient,
-  service: PasswordService,
-  entry: PasswordEntry,
-  storedPlain: StoredPlain,
-  form: PasswordForm,
-): Promise<boolean> {
+/** Shows the change and hands it to the outbox; false when nothing changed. */
+export function saveEditedPassword(client: QueryClient, entry: PasswordEntry, storedPlain: StoredPlain, form: PasswordForm, box: Outbox = outbox): boolean {
   const data = passwordChange(entry, storedPlain, form);
   const passwordId = entry.password_id;
   if (!data || passwordId === undefined || passwordId === null) return false;
   void recordUsageEvent(EVENTS.EDITED_PASSWORD_SAVED, String(passwordId));
-  // An entry the service does not have yet goes with its create, changed.
-  if (!onlineManager.isOnline() || isClientMadeId(passwordId)) {
-    await keepPendingPassword(client, { ...entry, ...data, status: PENDING });
-    return true;
-  }
-  updatePasswords(client, (list) => replacePassword(list, passwordId, { password_id: passwordId, ...data }));
-  applyUpdatedPassword(client, await service.updatePassword({ passwordId, data }));
+  keepPasswordChange(client, box, entry, data, !onlineManager.isOnline());
   return true;
 }
 

@@ -1,24 +1,25 @@
-// Entries created or changed while offline: shown "Pending" in the cached list, kept in local storage
-// per user until the service has confirmed them (a restart before the network returns loses nothing),
-// and sent when the client is online again: the creates first, then the updates.
-import { hashKey, onlineManager, type QueryClient } from '@tanstack/react-query';
-import { pendingRecords } from '../../core/state/pendingRecords';
-import { queryKeys } from '../../core/state/queryKeys';
-import { registerReconnectSync } from '../../core/state/reconnectSync';
+// Password entries in the outbox: creates (under the client-made `password_id` the service pairs, so
+// a retry makes no second entry), updates and deletes, shown in the cached list until the service
+// has them, and what an answer, a refusal or a change made on another device does to the list.
+import type { QueryClient } from '@tanstack/react-query';
+import type { NewChange, OutboxEntry } from '../../core/state/outbox/journal';
+import type { Outbox, OutboxKind, Sent } from '../../core/state/outbox/outbox';
 import { useAppStore } from '../../core/state/store/appStore';
-import { myUserProfileQuery, ownUserId } from '../../identity/api/myUserProfileQuery';
-import { isClientMadeId } from '../fileIds';
+import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
+import { isClientMadeId, newClientId } from '../fileIds';
 import { sameId } from '../vaultRecords';
-import type { PasswordCreation, PasswordService, PasswordUpdate } from './api/passwordService';
+import { showVaultToast } from '../vaultToasts';
+import type { PasswordService } from './api/passwordService';
 import { addLocalPasswords, cachedPasswords, updatePasswords } from './passwordCache';
-import { addPasswords, replacePassword } from './passwordList';
-import { entriesOf, PENDING, type PasswordEntry, type PasswordFields } from './passwordRecords';
+import { addPasswords, createdNames, findPassword, passwordTitle, removePassword, replacePassword } from './passwordList';
+import { entriesOf, isPasswordEntry, PENDING, type PasswordEntry, type PasswordFields } from './passwordRecords';
 
-const stored = pendingRecords<PasswordEntry>('passwords');
+export const PASSWORD_KIND = 'password';
 
-type Id = PasswordEntry['password_id'];
+const FIELD_NAMES = ['name', 'website_url', 'user_name', 'password', 'password_notes'] as const;
 
-function fieldsOf(entry: PasswordEntry): PasswordFields {
+export function fieldsOf(entry: PasswordEntry): PasswordFields {
   return {
     name: entry.name ?? '',
     website_url: entry.website_url ?? '',
@@ -28,122 +29,155 @@ function fieldsOf(entry: PasswordEntry): PasswordFields {
   };
 }
 
-export interface SyncPlan {
-  creates: PasswordEntry[];
-  updates: PasswordEntry[];
-}
-
-/** Entries with a client-made id are created (with a null id); pending ones with a service id updated. */
-export function syncPlan(pending: readonly PasswordEntry[]): SyncPlan {
-  return {
-    creates: pending.filter((entry) => isClientMadeId(entry.password_id)),
-    updates: pending.filter((entry) => !isClientMadeId(entry.password_id) && entry.status === PENDING),
-  };
-}
-
-export const creationOf = (entry: PasswordEntry): PasswordCreation => ({ ...fieldsOf(entry), password_id: null });
-
-export const updateOf = (entry: PasswordEntry): PasswordUpdate => ({ passwordId: entry.password_id as string | number, data: fieldsOf(entry) });
-
-/** Pending entries over a list from the service: updates replace their entry, creates lead. */
-export function withPendingEntries(list: readonly PasswordEntry[], pending: readonly PasswordEntry[]): PasswordEntry[] {
-  const { creates, updates } = syncPlan(pending);
-  const updated = updates.reduce((result, entry) => replacePassword(result, entry.password_id, entry), [...list]);
-  return addPasswords(updated, creates);
-}
-
-function withoutIds(list: readonly PasswordEntry[], ids: readonly Id[]): PasswordEntry[] {
-  return list.filter((entry) => !ids.some((id) => sameId(id, entry.password_id)));
-}
-
-/** The signed-in user's id, from the cached profile or, failing that, a fetch of it. */
-async function ownerId(client: QueryClient): Promise<string | undefined> {
-  const cached = ownUserId(client);
-  if (cached !== undefined) return cached;
-  const profile = await client.ensureQueryData(myUserProfileQuery).catch(() => undefined);
-  return profile?.user_id === undefined || profile.user_id === null ? undefined : String(profile.user_id);
-}
-
-/** What waits to be sent: the kept entries, with the cached ones (the newer) over them. */
-export function pendingPasswords(client: QueryClient, userId: string | undefined): PasswordEntry[] {
-  const cached = (cachedPasswords(client) ?? []).filter((entry) => entry.status === PENDING);
-  const kept = userId === undefined ? [] : stored.load(userId);
-  return [...cached, ...withoutIds(kept, cached.map((entry) => entry.password_id))];
-}
-
-/** Shows an entry changed offline at once and keeps it until the service has it. */
-export async function keepPendingPassword(client: QueryClient, entry: PasswordEntry): Promise<void> {
-  if (isClientMadeId(entry.password_id)) addLocalPasswords(client, [entry]);
-  else updatePasswords(client, (list) => replacePassword(list, entry.password_id, entry));
-  const userId = await ownerId(client);
-  if (userId !== undefined) stored.keep(userId, [entry, ...withoutIds(stored.load(userId), [entry.password_id])]);
-}
-
-export async function forgetPendingPasswords(client: QueryClient, ids: readonly Id[]): Promise<void> {
-  const userId = await ownerId(client);
-  if (userId !== undefined) stored.keep(userId, withoutIds(stored.load(userId), ids));
-}
-
-/** The list a fetch puts into the cache: the service's, with what still waits to be sent over it. */
-export async function withPendingFromStorage(client: QueryClient, list: readonly PasswordEntry[]): Promise<PasswordEntry[]> {
-  return withPendingEntries(list, pendingPasswords(client, await ownerId(client)));
-}
-
-async function sendPending(client: QueryClient, service: PasswordService): Promise<void> {
-  const userId = await ownerId(client);
-  const { creates, updates } = syncPlan(pendingPasswords(client, userId));
-  if (creates.length) {
-    const created = entriesOf(await service.createPasswords(creates.map(creationOf)));
-    const sentIds = creates.map((entry) => entry.password_id);
-    client.setQueryData<PasswordEntry[]>(queryKeys.getPasswords(), (list) => addPasswords(withoutIds(list ?? [], sentIds), created));
-    const store = useAppStore.getState();
-    const selected = sentIds.findIndex((id) => sameId(id, store.selectedPasswordId));
-    const now = created.length === creates.length ? created[selected] : undefined;
-    if (now?.password_id !== undefined && now.password_id !== null) store.setSelectedPasswordId(String(now.password_id));
-    await forgetPendingPasswords(client, sentIds);
+/** The list with the waiting changes over it: creates lead, updates show their fields as "Pending", deletes are gone. */
+export function withPendingEntries(list: readonly PasswordEntry[], entries: readonly OutboxEntry[]): PasswordEntry[] {
+  let result = [...list];
+  const created: PasswordEntry[] = [];
+  for (const entry of entries) {
+    if (entry.action === 'delete') result = removePassword(result, entry.recordId);
+    else if (entry.action === 'create') created.push({ ...(entry.fields as Partial<PasswordFields>), password_id: entry.recordId, status: PENDING });
+    else {
+      const current = findPassword(result, entry.recordId) ?? findPassword(created, entry.recordId);
+      const changed = { ...current, ...(entry.fields as Partial<PasswordFields>), password_id: entry.recordId, status: PENDING } as PasswordEntry;
+      if (findPassword(result, entry.recordId)) result = replacePassword(result, entry.recordId, changed);
+      else if (current) created.splice(created.indexOf(current), 1, changed);
+    }
   }
-  if (updates.length) {
-    const answers = entriesOf(await Promise.all(updates.map((entry) => service.updatePassword(updateOf(entry)))));
-    const sentIds = updates.map((entry) => entry.password_id);
-    // An answer without the entry still drops the mark: the service has the change.
-    updatePasswords(client, (list) =>
-      list.map((entry) => {
-        if (!sentIds.some((id) => sameId(id, entry.password_id))) return entry;
-        const answer = answers.find((a) => sameId(a.password_id, entry.password_id));
-        if (answer) return answer;
-        const { status: _, ...rest } = entry;
-        return rest;
-      }),
-    );
-    await forgetPendingPasswords(client, sentIds);
-  }
+  return addPasswords(result, created);
 }
 
-let running: Promise<void> = Promise.resolve();
-const profileHash = hashKey(queryKeys.getMyUserProfile());
+const toast = (title: string, message: string) => showVaultToast({ title, message, status: 'warning', duration: 10000, closable: true });
 
-/** Runs one sync after any that is under way, so that no entry is sent twice. A failure leaves the rest pending. */
-export function syncPendingPasswords(client: QueryClient, service: PasswordService): Promise<void> {
-  running = running.then(() => sendPending(client, service)).catch(() => undefined);
-  return running;
-}
-
-/**
- * Sends what waits when the network returns (the shell debounces that) and once when a user's profile
- * arrives while online: a start that finds a session and every sign-in.
- */
-export function startPasswordSync(client: QueryClient, service: PasswordService): () => void {
-  const stopReconnect = registerReconnectSync(() => syncPendingPasswords(client, service));
-  let lastUser: string | undefined;
-  const stopProfile = client.getQueryCache().subscribe((event) => {
-    if (event.type !== 'updated' || event.query.queryHash !== profileHash) return;
-    const userId = ownUserId(client);
-    if (userId === undefined || userId === lastUser) return;
-    lastUser = userId;
-    if (onlineManager.isOnline()) void syncPendingPasswords(client, service);
+/** What an earlier version kept in local storage: entries with a client-made id are creates, the others updates. */
+export function legacyPasswordChanges(records: unknown[]): NewChange[] {
+  return records.filter(isPasswordEntry).flatMap((entry): NewChange[] => {
+    if (entry.password_id === undefined || entry.password_id === null) return [];
+    const recordId = String(entry.password_id);
+    const action = isClientMadeId(recordId) ? 'create' : 'update';
+    return [{ kind: PASSWORD_KIND, recordId, action, fields: { ...fieldsOf(entry) }, base: entry.date_last_updated, label: passwordTitle(entry) }];
   });
-  return () => {
-    stopReconnect();
-    stopProfile();
+}
+
+/** An update matches the service's entry when every field it changes already holds its value there. */
+function alreadyApplied(entry: OutboxEntry, record: PasswordEntry): boolean {
+  return FIELD_NAMES.every((field) => !(field in entry.fields) || (entry.fields[field] ?? null) === (record[field] ?? null));
+}
+
+export function passwordKind(client: QueryClient, service: PasswordService, box: Outbox): OutboxKind {
+  /** The service's answer in its entry's place; changes still waiting for it stay shown over it. */
+  const showAnswer = (ids: readonly string[], answer: PasswordEntry) => {
+    const waiting = box.entries(PASSWORD_KIND).filter((entry) => sameId(entry.recordId, answer.password_id));
+    updatePasswords(client, (list) => {
+      const mine = (entry: PasswordEntry) => ids.some((id) => sameId(id, entry.password_id));
+      const at = list.findIndex(mine);
+      if (at < 0) return list;
+      const rest = list.filter((entry) => !mine(entry));
+      return withPendingEntries([...rest.slice(0, at), answer, ...rest.slice(at)], waiting);
+    });
   };
+
+  /** The offline edit becomes an entry of its own, so that nothing typed is lost. */
+  const keepAsNewEntry = (entry: OutboxEntry, base: PasswordEntry | undefined) => {
+    const fields = { ...(base ? fieldsOf(base) : {}), ...entry.fields };
+    const recordId = newClientId();
+    box.enqueue({ kind: PASSWORD_KIND, recordId, action: 'create', fields, label: entry.label });
+    addLocalPasswords(client, [{ ...(fields as PasswordFields), password_id: recordId, status: PENDING }]);
+  };
+
+  return {
+    kind: PASSWORD_KIND,
+    legacy: { key: 'passwords', changes: legacyPasswordChanges },
+
+    async send(entry): Promise<Sent> {
+      if (entry.action === 'create') {
+        const [created] = entriesOf(await service.createPasswords([{ ...(entry.fields as PasswordFields), password_id: entry.recordId }]));
+        if (!created || created.password_id === undefined || created.password_id === null) throw new Error('The service answered no entry');
+        return { recordId: String(created.password_id), record: created };
+      }
+      if (entry.action === 'update') return { record: await service.updatePassword({ passwordId: entry.recordId, data: entry.fields }) };
+      await service.deletePassword(entry.recordId);
+      return {};
+    },
+
+    confirmed(entry, { recordId, record }) {
+      if (!isPasswordEntry(record) || entry.action === 'delete') return;
+      showAnswer([entry.recordId, recordId ?? entry.recordId], record);
+      if (entry.action !== 'create') return;
+      const store = useAppStore.getState();
+      if (recordId !== undefined && sameId(store.selectedPasswordId, entry.recordId)) store.setSelectedPasswordId(recordId);
+      void recordUsageEvent(USAGE_EVENTS.vaultPasswords.NEW_PASSWORDS_CREATED, createdNames([record]));
+    },
+
+    gone(entry) {
+      if (entry.action !== 'update') return;
+      const shown = findPassword(cachedPasswords(client), entry.recordId);
+      updatePasswords(client, (list) => removePassword(list, entry.recordId));
+      keepAsNewEntry(entry, shown);
+      toast('Password Deleted Elsewhere', `“${entry.label}” was deleted on another device. Your changes are kept as a new entry.`);
+    },
+
+    refused(entry, failure) {
+      const message = (failure as { response?: { data?: { message?: unknown } } }).response?.data?.message;
+      const reason = typeof message === 'string' ? ` ${message}` : '';
+      // The service keeps its version of a stored entry: the list shows it again.
+      if (entry.action !== 'create') void client.invalidateQueries({ queryKey: ['getPasswords'], refetchType: 'all' });
+      if (entry.action === 'delete') toast('Password Not Deleted', `“${entry.label}” could not be deleted.${reason}`);
+      else toast('Password Not Saved', `“${entry.label}” could not be saved.${reason}`);
+    },
+
+    async current() {
+      const list = entriesOf(await service.getPasswords());
+      return new Map(list.map((entry) => [String(entry.password_id), entry]));
+    },
+
+    compare(entry, record) {
+      const stored = record as PasswordEntry;
+      if (entry.base === undefined || (stored.date_last_updated ?? null) === (entry.base ?? null)) return 'send';
+      return entry.action === 'update' && alreadyApplied(entry, stored) ? 'done' : 'conflict';
+    },
+
+    conflict(entry, record) {
+      const stored = record as PasswordEntry;
+      const shown = findPassword(cachedPasswords(client), entry.recordId);
+      showAnswer([entry.recordId], stored);
+      if (entry.action === 'delete') {
+        toast('Password Not Deleted', `“${entry.label}” was changed on another device since, so it was not deleted.`);
+        if (!shown) addLocalPasswords(client, [stored]);
+        return;
+      }
+      keepAsNewEntry(entry, shown ?? stored);
+      toast('Password Changed Elsewhere', `“${entry.label}” was changed on another device. It shows that version; your offline changes are kept as a new entry.`);
+    },
+
+    restore(entries) {
+      addLocalPasswords(client, []);
+      updatePasswords(client, (list) => withPendingEntries(list, entries));
+    },
+  };
+}
+
+/** The create of an entry typed in the form: shown at once, sent by the outbox. */
+export function keepNewPassword(client: QueryClient, box: Outbox, fields: PasswordFields): string {
+  const recordId = newClientId();
+  const entry: PasswordEntry = { ...fields, password_id: recordId, status: PENDING };
+  box.enqueue({ kind: PASSWORD_KIND, recordId, action: 'create', fields: { ...fields }, label: passwordTitle(entry) });
+  addLocalPasswords(client, [entry]);
+  return recordId;
+}
+
+/** An edit: shown at once (marked "Pending" while offline), sent by the outbox, or merged into a create still waiting. */
+export function keepPasswordChange(client: QueryClient, box: Outbox, entry: PasswordEntry, data: PasswordFields, offline: boolean): void {
+  const recordId = box.idOf(PASSWORD_KIND, String(entry.password_id));
+  const changed: PasswordEntry = { ...entry, ...data, password_id: recordId, ...(offline ? { status: PENDING } : {}) };
+  updatePasswords(client, (list) => replacePassword(list, entry.password_id, changed));
+  box.enqueue({ kind: PASSWORD_KIND, recordId, action: 'update', fields: { ...data }, base: entry.date_last_updated, label: passwordTitle(changed) });
+}
+
+/** A delete: gone from the list at once; an entry the service never had is only forgotten. */
+export function keepPasswordDelete(client: QueryClient, box: Outbox, passwordId: string): void {
+  const entry = findPassword(cachedPasswords(client), passwordId);
+  updatePasswords(client, (list) => removePassword(list, passwordId));
+  const recordId = box.idOf(PASSWORD_KIND, passwordId);
+  if (isClientMadeId(recordId) && !box.hasUnsent(PASSWORD_KIND, recordId)) return;
+  box.enqueue({ kind: PASSWORD_KIND, recordId, action: 'delete', fields: {}, base: entry?.date_last_updated, label: entry ? passwordTitle(entry) : 'Password' });
 }

@@ -1,5 +1,9 @@
-import { QueryClient } from '@tanstack/react-query';
+import 'fake-indexeddb/auto';
+import { onlineManager, QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { outbox } from '../../core/state/outbox/appOutbox';
+import { createOutbox } from '../../core/state/outbox/outbox';
+import { indexedDbStorage } from '../../core/state/outbox/outboxStorage';
 import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { registerWorkspaceOperations } from '../api/registerWorkspaceOperations';
@@ -8,7 +12,7 @@ import { edgeDebounce } from '../edgeDebounce';
 import { workspaceHubHandlers } from '../realtime/workspaceHubEvents';
 import type { Message, Workspace, WorkspaceMessages } from '../workspaceRecords';
 import { deleteMessage } from './messageCache';
-import { createMessageSender, resendMessage, SEND_DEBOUNCE_MS, sendMessage } from './sending';
+import { createMessageSender, deleteOwnMessage, editMessage, resendMessage, SEND_DEBOUNCE_MS, sendMessage } from './sending';
 
 const recorded = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 vi.mock('../../notifications/usageEvents/recordUsageEvent', () => ({ recordUsageEvent: recorded }));
@@ -26,9 +30,9 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-function startClient(): QueryClient {
+function startClient(box = outbox): QueryClient {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } });
-  registerWorkspaceOperations(client);
+  registerWorkspaceOperations(client, workspaceService, box);
   client.setQueryData(queryKeys.getMyUserProfile(), me);
   client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), [{ workspace_id: 'w1', name: 'Team', last_message: { message_id: 'm1' } }]);
   return client;
@@ -36,11 +40,20 @@ function startClient(): QueryClient {
 
 const messagesOf = (client: QueryClient) => client.getQueryData<WorkspaceMessages>(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }))?.messages ?? [];
 
-beforeEach(() => {
-  localStorage.clear();
+// Each test its own user, so that no journal of another test is read.
+let user = '';
+let users = 0;
+beforeEach(async () => {
+  user = `u${++users}`;
+  await outbox.setUser(user);
+  onlineManager.setOnline(true);
   useAppStore.setState({ workspaceMessages: { w1: 'hello' }, forceMessageScroll: false });
 });
-afterEach(() => localStorage.clear());
+afterEach(async () => {
+  onlineManager.setOnline(true);
+  vi.restoreAllMocks();
+  await outbox.setUser(null);
+});
 
 describe('sending', () => {
   it('shows a copy at once; the confirmation replaces it in place, also after the hub event for it', async () => {
@@ -49,7 +62,7 @@ describe('sending', () => {
     const answer = deferred<Message>();
     const post = vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockReturnValue(answer.promise);
 
-    const sending = sendMessage(client, 'w1', { text: 'hello' });
+    sendMessage(client, 'w1', { text: 'hello' });
     const [copy] = messagesOf(client);
     expect(copy).toMatchObject({ content: 'hello', sent_by: { user_id: 'u1' } });
     expect(useAppStore.getState().forceMessageScroll).toBe(true);
@@ -65,63 +78,83 @@ describe('sending', () => {
     hub['new-workspace-message']?.(theirs);
     hub['new-workspace-message']?.(confirmed);
     answer.resolve(confirmed);
-    await sending;
+    await outbox.idle();
 
     expect(messagesOf(client).map((m) => m.message_id)).toEqual(['m3', 'm2', 'm1']);
     expect(messagesOf(client)[1].date_sent).toBe(copy.date_sent);
-    expect(localStorage.getItem('pending-messages:u1')).toBeNull();
+    expect(outbox.entries()).toEqual([]);
   });
 
-  it('a failed send is flagged, survives a restart flagged, and a resend replaces it', async () => {
+  it('an offline send is flagged, survives a restart flagged, and a resend delivers it under its own id', async () => {
     const first = startClient();
     first.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
-    vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockRejectedValueOnce(new Error('offline'));
-    await sendMessage(first, 'w1', { text: 'hello' });
+    onlineManager.setOnline(false);
+    sendMessage(first, 'w1', { text: 'hello' });
     const [failed] = messagesOf(first);
     expect(failed.flag).toBe('not-delivered');
+    await new Promise((resolve) => setTimeout(resolve, 50));
 
     // After a restart the loaded list lacks it; it is put back flagged, with its text.
-    const second = startClient();
+    const box = createOutbox({ storage: indexedDbStorage(), online: () => onlineManager.isOnline(), onStorageFailure: () => undefined });
+    const second = startClient(box);
+    await box.setUser(user);
     vi.spyOn(workspaceService, 'getAllMessagesForWorkspace').mockResolvedValue({ messages: [older] });
+    onlineManager.setOnline(true);
+    const confirmed: Message = { message_id: 'm2', workspace_id: 'w1', content: 'hello', optimistic_message_id: failed.message_id, date_sent: failed.date_sent };
+    const answer = deferred<Message>();
+    const post = vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockReturnValue(answer.promise);
     await second.fetchQuery({ queryKey: queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }) });
     await vi.waitFor(() => expect(messagesOf(second).map((m) => m.message_id)).toEqual([failed.message_id, 'm1']));
-    const restored = messagesOf(second)[0];
-    expect(restored).toMatchObject({ content: 'hello', flag: 'not-delivered', date_sent: failed.date_sent });
+    expect(messagesOf(second)[0]).toMatchObject({ content: 'hello', flag: 'not-delivered', date_sent: failed.date_sent });
 
-    const confirmed: Message = { message_id: 'm2', workspace_id: 'w1', content: 'hello', optimistic_message_id: failed.message_id, date_sent: failed.date_sent };
-    const post = vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockResolvedValue(confirmed);
-    await resendMessage(second, restored);
-    expect(post.mock.calls[0][1]).toMatchObject({ optimistic_message_id: failed.message_id, date_sent: failed.date_sent });
+    resendMessage(second, messagesOf(second)[0], box);
+    answer.resolve(confirmed);
+    await box.idle();
+    expect(post.mock.calls.map(([, request]) => request)).toEqual([
+      expect.objectContaining({ optimistic_message_id: failed.message_id, date_sent: failed.date_sent }),
+    ]);
     expect(messagesOf(second).map((m) => [m.message_id, m.flag])).toEqual([['m2', undefined], ['m1', undefined]]);
-    expect(localStorage.getItem('pending-messages:u1')).toBeNull();
+    expect(box.entries()).toEqual([]);
+    await box.setUser(null);
   });
 
-  it('a kept message the loaded list holds as delivered is forgotten, not put back', async () => {
-    const first = startClient();
-    first.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
-    vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockRejectedValueOnce(new Error('answer lost'));
-    await sendMessage(first, 'w1', { text: 'hello' });
-    const [failed] = messagesOf(first);
-
-    const second = startClient();
-    const delivered: Message = { message_id: 'm2', workspace_id: 'w1', optimistic_message_id: failed.message_id, date_sent: failed.date_sent };
-    second.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [delivered, older], workspaceId: 'w1' });
-    await vi.waitFor(() => expect(localStorage.getItem('pending-messages:u1')).toBeNull());
-    expect(messagesOf(second).map((m) => m.message_id)).toEqual(['m2', 'm1']);
+  it('an edit of a message not yet sent changes its send; a delete of one sends nothing', async () => {
+    const client = startClient();
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
+    const post = vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockImplementation((workspaceId, request) =>
+      Promise.resolve({ ...request, message_id: `s-${request.content}`, workspace_id: workspaceId } as unknown as Message),
+    );
+    const remove = vi.spyOn(workspaceService, 'deleteWorkspaceMessage');
+    onlineManager.setOnline(false);
+    sendMessage(client, 'w1', { text: 'first' });
+    editMessage(client, messagesOf(client)[0], { content: 'first, edited' });
+    sendMessage(client, 'w1', { text: 'never' });
+    await deleteOwnMessage(client, messagesOf(client)[0]);
+    expect(messagesOf(client).map((m) => m.content)).toEqual(['first, edited', 'older']);
+    onlineManager.setOnline(true);
+    outbox.kick();
+    await outbox.idle();
+    expect(post.mock.calls.map(([, request]) => request.content)).toEqual(['first, edited']);
+    expect(remove).not.toHaveBeenCalled();
+    expect(messagesOf(client).map((m) => m.message_id)).toEqual(['s-first, edited', 'm1']);
   });
 
-  it('messages loaded before the own profile get their unsent ones once the profile arrives', async () => {
-    const first = startClient();
-    first.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
-    vi.spyOn(workspaceService, 'sendWorkspaceMessage').mockRejectedValueOnce(new Error('offline'));
-    await sendMessage(first, 'w1', { text: 'hello' });
-
-    const second = new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } });
-    registerWorkspaceOperations(second);
-    second.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
-    expect(messagesOf(second)).toHaveLength(1);
-    second.setQueryData(queryKeys.getMyUserProfile(), me);
-    await vi.waitFor(() => expect(messagesOf(second).map((m) => [m.content, m.flag])).toEqual([['hello', 'not-delivered'], ['older', undefined]]));
+  it('an offline edit and delete of sent messages wait, and go once online', async () => {
+    const client = startClient();
+    const second: Message = { ...older, message_id: 'm2', content: 'second', date_sent: '2026-12-02T10:00:00.000Z' };
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [second, older], workspaceId: 'w1' });
+    const put = vi.spyOn(workspaceService, 'updateWorkspaceMessage').mockResolvedValue({ ...older, content: 'edited' });
+    const remove = vi.spyOn(workspaceService, 'deleteWorkspaceMessage').mockResolvedValue({} as never);
+    onlineManager.setOnline(false);
+    editMessage(client, older, { content: 'edited' });
+    await deleteOwnMessage(client, second);
+    expect(messagesOf(client).map((m) => m.content)).toEqual(['edited']);
+    expect(put).not.toHaveBeenCalled();
+    onlineManager.setOnline(true);
+    outbox.kick();
+    await outbox.idle();
+    expect(put.mock.calls.map(([ws, id, request]) => [ws, id, request.content])).toEqual([['w1', 'm1', 'edited']]);
+    expect(remove.mock.calls).toEqual([['w1', 'm2']]);
   });
 
   it('deleting the newest message makes the next newest the summary', () => {
@@ -141,9 +174,11 @@ describe('sending', () => {
 
 describe('the send debounce', () => {
   afterEach(() => vi.useRealTimers());
+  // The outbox's storage schedules its work with setImmediate, which stays real.
+  const useFakeTimers = () => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
 
   it('each press empties the composer at once; a quick press sends its own text later and keeps what is typed meanwhile', async () => {
-    vi.useFakeTimers();
+    useFakeTimers();
     const client = startClient();
     client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
     const post = vi
@@ -185,7 +220,7 @@ describe('the send debounce', () => {
   });
 
   it('acts on the first press at once and on quick further presses once, 1000 ms after the last', () => {
-    vi.useFakeTimers();
+    useFakeTimers();
     const sent: string[] = [];
     const send = edgeDebounce((text: string) => sent.push(text), SEND_DEBOUNCE_MS);
     send('a');

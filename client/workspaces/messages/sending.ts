@@ -1,9 +1,11 @@
 // Sending with an optimistic copy, resending a failed one, editing, deleting and copying own messages.
-import { useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { onlineManager, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import dayjs from 'dayjs';
 import { useMemo } from 'react';
 import { writeClipboardText } from '../../core/host/host';
-import { mutationKeys, queryKeys, type MutationKeyName } from '../../core/state/queryKeys';
+import { outbox } from '../../core/state/outbox/appOutbox';
+import type { Outbox } from '../../core/state/outbox/outbox';
+import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { withoutKey } from '../../core/state/store/fields';
 import { useAppStore } from '../../core/state/store/appStore';
 import { cachedMyUserProfile } from '../../identity/api/myUserProfileQuery';
@@ -11,22 +13,16 @@ import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { isClientMadeId, newClientId } from '../../vault/fileIds';
 import { showVaultToast } from '../../vault/vaultToasts';
-import type { SendMessageVariables, UpdateMessageVariables } from '../api/registerWorkspaceOperations';
-import { workspaceService, type SendMessageRequest } from '../api/workspaceService';
+import type { EditMessageRequest, SendMessageRequest } from '../api/workspaceService';
 import { edgeDebounce } from '../edgeDebounce';
 import type { Message, MessageAttachment, WorkspaceUser } from '../workspaceRecords';
 import { appendMessage, deleteMessage, flagMessage, updateMessage } from './messageCache';
+import { MESSAGE_KIND, messageLabel, type EditFields, type SendFields } from './messageOutbox';
 import { AVAILABLE_STATUS, NOT_DELIVERED } from './messageRules';
-import { forgetUnsent, keepUnsent } from './unsentMessages';
 
 export const SEND_DEBOUNCE_MS = 1000;
 const OPTIMISTIC_DELETE_DELAY_MS = 200;
 const EVENTS = USAGE_EVENTS.workspaces;
-
-/** Runs a mutation through its registered default, so that the cache knows a send is running. */
-function runMutation<TData, TVariables>(client: QueryClient, key: MutationKeyName, variables: TVariables): Promise<TData> {
-  return client.getMutationCache().build<TData, Error, TVariables, unknown>(client, { mutationKey: [key] }).execute(variables);
-}
 
 export function sendIsRunning(client: QueryClient): boolean {
   return client.isMutating({ mutationKey: mutationKeys.sendWorkspaceMessage }) > 0;
@@ -57,11 +53,13 @@ interface Outgoing {
   /** Attachments of the optimistic copy that travel by id. */
   attachments: MessageAttachment[];
   references: References;
-  onSent?: () => void;
+  /** A failed copy with a service id that the answer takes the place of. */
+  replaces?: string;
 }
 
-async function post(client: QueryClient, outgoing: Outgoing): Promise<void> {
-  const { workspaceId, content, dateSent, optimisticId, attachments, references, onSent } = outgoing;
+/** Shows the copy at once and hands the send to the outbox; offline, the copy is flagged at once. */
+function post(client: QueryClient, outgoing: Outgoing, box: Outbox): void {
+  const { workspaceId, content, dateSent, optimisticId, attachments, references, replaces } = outgoing;
   const copy: Message = {
     message_id: optimisticId,
     workspace_id: workspaceId,
@@ -76,32 +74,19 @@ async function post(client: QueryClient, outgoing: Outgoing): Promise<void> {
     attachments,
   };
   appendMessage(client, copy);
-  keepUnsent(client, copy);
   const request: SendMessageRequest = { content, date_sent: dateSent, optimistic_message_id: optimisticId, ...references };
-  let confirmed: Message;
-  try {
-    confirmed = await runMutation<Message, SendMessageVariables>(client, 'sendWorkspaceMessage', { workspaceId, request });
-  } catch {
-    flagMessage(client, { message_id: optimisticId, workspace_id: workspaceId, flag: NOT_DELIVERED });
-    return;
-  }
-  onSent?.();
-  // The confirmation is matched back to its copy by the optimistic id, never by position.
-  appendMessage(
-    client,
-    { ...confirmed, workspace_id: confirmed.workspace_id ?? workspaceId, optimistic_message_id: confirmed.optimistic_message_id ?? optimisticId },
-    { filesAreDoneUploading: true },
-  );
-  forgetUnsent(client, [optimisticId]);
+  const fields: SendFields = { request, copy, ...(replaces === undefined ? {} : { replaces }) };
+  box.enqueue({ kind: MESSAGE_KIND, recordId: optimisticId, scope: workspaceId, action: 'create', fields: fields as unknown as Record<string, unknown>, label: messageLabel(content) });
+  if (!onlineManager.isOnline()) flagMessage(client, { message_id: optimisticId, workspace_id: workspaceId, flag: NOT_DELIVERED });
 }
 
 /** Shows the message before the service has it, then posts it. The composer was cleared by the press. */
-export async function sendMessage(client: QueryClient, workspaceId: string, { text }: { text: string }): Promise<void> {
+export function sendMessage(client: QueryClient, workspaceId: string, { text }: { text: string }, box: Outbox = outbox): void {
   if (text === '') return;
   useAppStore.getState().setForceMessageScroll(true);
   const optimisticId = newClientId();
   void recordUsageEvent(EVENTS.WORKSPACE_MESSAGE_SENT, `workspace_id: ${workspaceId}, message_length: ${text.length}, attachments: 0`);
-  await post(client, { workspaceId, content: text, dateSent: utcNow(true), optimisticId, attachments: [], references: {} });
+  post(client, { workspaceId, content: text, dateSent: utcNow(true), optimisticId, attachments: [], references: {} }, box);
 }
 
 function clearComposer(workspaceId: string): void {
@@ -123,7 +108,7 @@ export interface MessageSender {
 export function createMessageSender(client: QueryClient, workspaceId: string): MessageSender {
   const waiting: string[] = [];
   const sendWaiting = edgeDebounce(() => {
-    for (const text of waiting.splice(0)) void sendMessage(client, workspaceId, { text });
+    for (const text of waiting.splice(0)) sendMessage(client, workspaceId, { text });
   }, SEND_DEBOUNCE_MS);
   return {
     send({ text }) {
@@ -156,24 +141,34 @@ export function resendReferences(message: Message): { attachments: MessageAttach
   return { attachments, references: present };
 }
 
-/** Sends a flagged message again with its own `date_sent`; the failed copy goes once the service has the new one. */
-export async function resendMessage(client: QueryClient, message: Message): Promise<void> {
+/**
+ * A flagged message sent again with its own `date_sent`. A copy still waiting in the outbox goes now,
+ * under the same optimistic id (the service stores it once); a copy the service accepted without its
+ * files is replaced by a new send.
+ */
+export function resendMessage(client: QueryClient, message: Message, box: Outbox = outbox): void {
   const workspaceId = String(message.workspace_id);
   const failedId = String(message.message_id);
   const optimistic = isClientMadeId(failedId);
+  flagMessage(client, { message_id: failedId, workspace_id: workspaceId, flag: undefined });
+  if (optimistic && box.hasUnsent(MESSAGE_KIND, failedId)) {
+    box.kick();
+    return;
+  }
   const { attachments, references } = resendReferences(message);
-  await post(client, {
-    workspaceId,
-    content: message.content ?? '',
-    dateSent: message.date_sent ?? utcNow(true),
-    optimisticId: optimistic ? failedId : newClientId(),
-    attachments,
-    references,
-    onSent: () => {
-      deleteMessage(client, { message_id: failedId, workspace_id: workspaceId });
-      if (!optimistic) workspaceService.deleteWorkspaceMessage(workspaceId, failedId).catch(() => undefined);
+  post(
+    client,
+    {
+      workspaceId,
+      content: message.content ?? '',
+      dateSent: message.date_sent ?? utcNow(true),
+      optimisticId: optimistic ? failedId : newClientId(),
+      attachments,
+      references,
+      ...(optimistic ? {} : { replaces: failedId }),
     },
-  });
+    box,
+  );
 }
 
 export interface MessageChanges {
@@ -183,13 +178,13 @@ export interface MessageChanges {
   removedPasswordIds?: string[];
 }
 
-/** Applied at once and kept when the service refuses it. A message not yet accepted changes only locally. */
-export async function editMessage(client: QueryClient, message: Message, changes: MessageChanges): Promise<void> {
+/** Applied at once and handed to the outbox; an edit of a message not yet sent changes that send. */
+export function editMessage(client: QueryClient, message: Message, changes: MessageChanges, box: Outbox = outbox): void {
   const workspaceId = String(message.workspace_id);
-  const messageId = String(message.message_id);
+  const messageId = box.idOf(MESSAGE_KIND, String(message.message_id));
   const { content, removedFileIds = [], removedNoteIds = [], removedPasswordIds = [] } = changes;
   void recordUsageEvent(EVENTS.EDITED_WORKSPACE_MESSAGE, `message_id: ${messageId}`);
-  const local = {
+  const edit = {
     workspace_id: workspaceId,
     message_id: messageId,
     content,
@@ -198,32 +193,32 @@ export async function editMessage(client: QueryClient, message: Message, changes
     removed_note_attachment_ids: removedNoteIds,
     removed_password_attachment_ids: removedPasswordIds,
   };
-  updateMessage(client, local);
-  if (isClientMadeId(messageId)) {
-    const edited = client
-      .getQueryData<{ messages: Message[] }>(queryKeys.getWorkspaceMessages({ workspaceId }))
-      ?.messages.find((m) => String(m.message_id) === messageId);
-    if (edited) keepUnsent(client, edited);
-    return;
-  }
-  const request = {
+  updateMessage(client, { ...edit, message_id: String(message.message_id) });
+  // A copy the outbox no longer holds (refused, or lost with the storage) changes only here.
+  if (isClientMadeId(messageId) && !box.hasUnsent(MESSAGE_KIND, messageId)) return;
+  const request: EditMessageRequest = {
     content,
     attachment_ids_to_remove: removedFileIds,
     note_ids_to_remove: removedNoteIds,
     password_ids_to_remove: removedPasswordIds,
   };
-  try {
-    const updated = await runMutation<Message, UpdateMessageVariables>(client, 'updateWorkspaceMessage', { workspaceId, messageId, request });
-    updateMessage(client, { ...updated, workspace_id: workspaceId, message_id: messageId }, { filesAreDoneUploading: true });
-  } catch {
-    // The local edit stays.
-  }
+  const fields: EditFields = { request, edit };
+  box.enqueue({
+    kind: MESSAGE_KIND,
+    recordId: messageId,
+    scope: workspaceId,
+    action: 'update',
+    fields: fields as unknown as Record<string, unknown>,
+    base: message.date_last_updated ?? null,
+    label: messageLabel(content),
+  });
 }
 
-/** After the user confirmed. No rollback: a failed request leaves the message gone here. */
-export async function deleteOwnMessage(client: QueryClient, message: Message): Promise<void> {
+/** After the user confirmed. No rollback; the outbox sends the delete, and a send still waiting is simply not made. */
+export async function deleteOwnMessage(client: QueryClient, message: Message, box: Outbox = outbox): Promise<void> {
   const workspaceId = String(message.workspace_id);
-  const messageId = String(message.message_id);
+  const shownId = String(message.message_id);
+  const messageId = box.idOf(MESSAGE_KIND, shownId);
   void recordUsageEvent(EVENTS.DELETED_WORKSPACE_MESSAGE, `message_id: ${messageId}`);
   const fileIds = new Set((message.attachments ?? []).flatMap((a) => (a.file_id === undefined ? [] : [String(a.file_id)])));
   if (fileIds.size) {
@@ -231,14 +226,10 @@ export async function deleteOwnMessage(client: QueryClient, message: Message): P
       files?.filter((f) => !fileIds.has(String(f.file_id))),
     );
   }
-  if (isClientMadeId(messageId)) {
-    forgetUnsent(client, [messageId]);
-    await new Promise((resolve) => setTimeout(resolve, OPTIMISTIC_DELETE_DELAY_MS));
-    deleteMessage(client, { message_id: messageId, workspace_id: workspaceId });
-    return;
-  }
-  deleteMessage(client, { message_id: messageId, workspace_id: workspaceId });
-  await workspaceService.deleteWorkspaceMessage(workspaceId, messageId).catch(() => undefined);
+  const neverSent = isClientMadeId(messageId) && !box.hasUnsent(MESSAGE_KIND, messageId);
+  if (!neverSent) box.enqueue({ kind: MESSAGE_KIND, recordId: messageId, scope: workspaceId, action: 'delete', fields: {}, label: messageLabel(message.content) });
+  if (isClientMadeId(shownId)) await new Promise((resolve) => setTimeout(resolve, OPTIMISTIC_DELETE_DELAY_MS));
+  deleteMessage(client, { message_id: shownId, workspace_id: workspaceId });
 }
 
 export async function copyMessage(message: Message): Promise<void> {

@@ -1,46 +1,34 @@
-// The notes' default operations per key, and the offline syncs they need.
+// The notes' default operations per key, and the notes' place in the outbox.
 import type { QueryClient } from '@tanstack/react-query';
+import { outbox } from '../../../core/state/outbox/appOutbox';
+import type { Outbox } from '../../../core/state/outbox/outbox';
 import { mutationKeys } from '../../../core/state/queryKeys';
-import { registerReconnectSync } from '../../../core/state/reconnectSync';
-import { isClientMadeId } from '../../fileIds';
-import { appendNote, cachedNotes, fetchNotes, findNote, removeNote } from '../noteCache';
-import type { Note } from '../noteRecords';
-import { syncPendingNotes } from '../noteSync';
-import { keepPendingNotes } from '../pendingNotes';
+import { fetchNotes } from '../noteCache';
+import { deleteNoteLater, NOTE_KIND, noteKind, withPendingNotes } from '../noteSync';
 import { noteService, type NoteService } from './noteService';
 
-export interface DeleteNoteContext {
-  removed: Note | undefined;
-}
-
-export function registerNoteOperations(client: QueryClient, service: NoteService = noteService): () => void {
+export function registerNoteOperations(client: QueryClient, service: NoteService = noteService, box: Outbox = outbox): () => void {
   client.setQueryDefaults(['getNotes'], {
-    queryFn: ({ signal }) => fetchNotes(client, () => service.getNotes(signal)),
+    queryFn: async ({ signal }) => {
+      const notes = await fetchNotes(client, () => service.getNotes(signal));
+      await box.ready();
+      return withPendingNotes(notes, box.entries(NOTE_KIND));
+    },
     staleTime: 0,
     gcTime: Infinity,
     refetchOnReconnect: 'always',
     networkMode: 'online',
   });
 
-  // The note leaves the list at once and comes back at the end if the service refuses; a note made
-  // offline is never sent and simply goes.
+  // The note leaves the list at once; the outbox sends the delete, and a refused one brings it back.
   client.setMutationDefaults(mutationKeys.deleteNote, {
-    mutationFn: (id: string) => service.deleteNote(id),
-    onMutate: (id: string): DeleteNoteContext => {
-      const removed = findNote(cachedNotes(client), id);
-      removeNote(client, id);
-      return { removed };
+    mutationFn: (id: string) => {
+      deleteNoteLater(client, id, box);
+      return Promise.resolve();
     },
-    onError: (_error: unknown, id: string, context: DeleteNoteContext | undefined) => {
-      if (context?.removed && !isClientMadeId(id)) appendNote(client, context.removed);
-    },
+    // Only hands the delete to the outbox, which waits for the network itself.
+    networkMode: 'always',
   });
 
-  const sync = () => syncPendingNotes(client, service);
-  const stopReconnect = registerReconnectSync(sync);
-  const stopKeeping = keepPendingNotes(client, () => void sync());
-  return () => {
-    stopReconnect();
-    stopKeeping();
-  };
+  return box.register(noteKind(client, service, box));
 }

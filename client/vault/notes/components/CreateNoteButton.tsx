@@ -12,6 +12,7 @@ import { showVaultToast } from '../../vaultToasts';
 import { noteService } from '../api/noteService';
 import { putNotesAtFront } from '../noteCache';
 import { isNoteRecord, noteKey, type Note } from '../noteRecords';
+import { keepNewNote } from '../noteSync';
 
 const GET_STARTED = USAGE_EVENTS.vaultNotes.CLICKED_GET_STARTED_IN_VAULT_NOTES;
 
@@ -49,8 +50,7 @@ export function CreateNoteButton({ hasNotes }: { hasNotes: boolean }) {
         note_id: newClientId(),
         ...(userId === undefined ? {} : { user_id: userId }),
       };
-      putNotesAtFront(client, [note]);
-      showNew(note);
+      showNew(keepNewNote(client, note));
       return;
     }
     let created: Note;

@@ -1,25 +1,25 @@
 import { ActionIcon, Alert, Box, Checkbox, Group, Text, TextInput, Tooltip } from '@mantine/core';
-import { onlineManager, useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { onlineManager, useMutation, useQueryClient, type Query, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createEditor, Text as SlateText, Transforms, type NodeEntry, type Range } from 'slate';
 import { withHistory } from 'slate-history';
 import { Editable, ReactEditor, Slate, useSlate, withReact, type RenderElementProps, type RenderLeafProps } from 'slate-react';
 import { desktopShell, inDesktopShell, openExternal } from '../../../core/host/host';
-import { mutationKeys } from '../../../core/state/queryKeys';
+import { mutationKeys, queryKeys } from '../../../core/state/queryKeys';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
 import { ConfirmDelete } from '../../components/viewer/DeleteFilesConfirm';
-import { noteService } from '../api/noteService';
 import { cachedNotes, findNote } from '../noteCache';
 import { loadDocument, serialiseDocument, type Mark, type NoteDocument } from '../noteDocument';
 import { findLinks, isInsecureTarget } from '../noteLinks';
 import { shortTimeLabel } from '../../../core/ui/timeLabel';
 import { highlightSegments } from '../noteList';
 import { noteTime, type Note } from '../noteRecords';
-import { saveNote } from '../noteSync';
+import { noteHasUnsentChange, saveNote } from '../noteSync';
 import { createSaveCadence, type SaveRequest } from '../saveCadence';
-import { isBlockActive, isMarkActive, markForKey, toggleBlock, toggleMark, withNoteBehaviour, type BlockButton } from '../editor/noteEditorCommands';
+import { versionToFollow } from '../editor/followVersion';
+import { isBlockActive, isMarkActive, markForKey, replaceDocument, toggleBlock, toggleMark, withNoteBehaviour, type BlockButton } from '../editor/noteEditorCommands';
 
 const MAC = typeof navigator !== 'undefined' && /mac/i.test(navigator.platform || navigator.userAgent);
 
@@ -177,6 +177,7 @@ function createEditorSession(client: QueryClient, noteId: string, title: string,
   let id = noteId;
   let currentTitle = title;
   const session = {
+    id: () => id,
     title: () => currentTitle,
     setTitle: (next: string) => {
       currentTitle = next;
@@ -191,8 +192,10 @@ function createEditorSession(client: QueryClient, noteId: string, title: string,
         const current = findNote(cachedNotes(client), id);
         // A note deleted meanwhile is not brought back.
         if (!current) return;
-        const content = request.document === undefined ? {} : { content: serialiseDocument(request.document) };
-        void saveNote(client, noteService, { ...current, name: request.name, ...content });
+        saveNote(client, current, {
+          ...(request.name === undefined ? {} : { name: request.name }),
+          ...(request.document === undefined ? {} : { content: serialiseDocument(request.document) }),
+        });
       },
     }),
   };
@@ -204,7 +207,7 @@ export function NoteEditor({ noteId }: { noteId: string }) {
   const client = useQueryClient();
   const term = useAppStore((s) => s.notesSearchTerm);
   const [note] = useState<Note | undefined>(() => findNote(cachedNotes(client), noteId));
-  const [loaded] = useState(() => loadDocument(note?.content));
+  const [loaded, setLoaded] = useState(() => loadDocument(note?.content));
   const [editor] = useState(() => withNoteBehaviour(withHistory(withReact(createEditor()))));
   const [title, setTitle] = useState(note?.name ?? '');
   // The label, not the time: a keystroke within the same minute renders nothing more.
@@ -214,6 +217,27 @@ export function NoteEditor({ noteId }: { noteId: string }) {
 
   const [session] = useState(() => createEditorSession(client, noteId, title, loaded.document));
   useEffect(() => session.follow(noteId), [session, noteId]);
+
+  // Saves from the user's other windows change the cached note; an editor without a change of its
+  // own waiting or on its way shows them.
+  useEffect(() => {
+    let seen = findNote(cachedNotes(client), session.id());
+    return client.getQueryCache().subscribe((event) => {
+      if (event.type !== 'updated' || (event.query as Query).queryKey[0] !== queryKeys.getNotes()[0]) return;
+      const current = findNote(cachedNotes(client), session.id());
+      if (!current || current === seen) return;
+      seen = current;
+      const busy = !session.cadence.settled() || noteHasUnsentChange(session.id());
+      const version = versionToFollow(current, { document: editor.children as NoteDocument, title: session.title() }, busy);
+      if (!version) return;
+      session.cadence.followed(version.loaded.document);
+      replaceDocument(editor, version.loaded.document);
+      session.setTitle(version.title);
+      setTitle(version.title);
+      setLoaded(version.loaded);
+      setSavedAt(shortTimeLabel(noteTime(current)));
+    });
+  }, [client, editor, session]);
   // Mark toggles asked for while the body had no focus, applied when it gets it.
   const waitingMarks = useRef(new Set<Mark>());
   const applyWaiting = useRef(false);

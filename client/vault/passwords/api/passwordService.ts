@@ -5,11 +5,11 @@ import { serviceId } from '../../fileIds';
 import type { ImportedEntry } from '../passwordImport';
 import type { PasswordEntry, PasswordFields } from '../passwordRecords';
 
-/** What `createPasswords` sends per entry: typed fields, imported rows, or pending entries with a null id. */
+/** What `createPasswords` sends per entry: typed fields, imported rows, or the outbox's creates under their client-made id (which the service pairs, so a repeat makes no second entry). */
 export type PasswordCreation =
   | PasswordFields
   | (Omit<ImportedEntry, 'password'> & Pick<PasswordFields, 'password'>)
-  | (PasswordFields & { password_id: null });
+  | (PasswordFields & { password_id: string });
 
 export interface PasswordUpdate {
   passwordId: string | number;

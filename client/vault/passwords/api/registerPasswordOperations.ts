@@ -2,44 +2,39 @@
 // anywhere or a delete that outlives its screen needs no operation of its own.
 import type { MutationOptions, QueryClient } from '@tanstack/react-query';
 import { hasDefaultQuery } from '../../../core/state/defaultOperations';
+import { outbox } from '../../../core/state/outbox/appOutbox';
+import type { Outbox } from '../../../core/state/outbox/outbox';
 import { mutationKeys, queryKeys } from '../../../core/state/queryKeys';
 import { workspaceService } from '../../../workspaces/api/workspaceService';
-import { isClientMadeId } from '../../fileIds';
-import { cachedPasswords, prefetchLinkPreviews, updatePasswords } from '../passwordCache';
-import { findPassword, removePassword, sortPasswords } from '../passwordList';
-import { entriesOf, type PasswordEntry } from '../passwordRecords';
-import { forgetPendingPasswords, startPasswordSync, withPendingFromStorage } from '../passwordSync';
+import { prefetchLinkPreviews } from '../passwordCache';
+import { sortPasswords } from '../passwordList';
+import { entriesOf } from '../passwordRecords';
+import { keepPasswordDelete, PASSWORD_KIND, passwordKind, withPendingEntries } from '../passwordSync';
 import { passwordService, type PasswordService } from './passwordService';
 
 export interface DeletePasswordVariables {
   passwordId: string;
 }
 
-/** The entry leaves the list before the request and comes back at its end when the request fails. */
-export function deletePasswordMutation(
-  client: QueryClient,
-  service: PasswordService,
-): MutationOptions<unknown, unknown, DeletePasswordVariables, PasswordEntry | undefined> {
+/** The entry leaves the list at once; the outbox sends the delete (and brings the entry back if it is refused). */
+export function deletePasswordMutation(client: QueryClient, box: Outbox): MutationOptions<unknown, unknown, DeletePasswordVariables> {
   return {
     mutationKey: mutationKeys.deletePassword,
-    // An entry the service never had is only forgotten.
-    mutationFn: async ({ passwordId }) => (isClientMadeId(passwordId) ? undefined : service.deletePassword(passwordId)),
-    onMutate: ({ passwordId }) => {
-      const entry = findPassword(cachedPasswords(client), passwordId);
-      updatePasswords(client, (list) => removePassword(list, passwordId));
-      return entry;
+    mutationFn: ({ passwordId }) => {
+      keepPasswordDelete(client, box, passwordId);
+      return Promise.resolve();
     },
-    onSuccess: (_data, { passwordId }) => forgetPendingPasswords(client, [passwordId]),
-    onError: (_error, _variables, entry) => {
-      if (entry) updatePasswords(client, (list) => [...list, entry]);
-    },
+    // Only hands the delete to the outbox, which waits for the network itself.
+    networkMode: 'always',
   };
 }
 
-export function registerPasswordOperations(client: QueryClient, service: PasswordService = passwordService): () => void {
+export function registerPasswordOperations(client: QueryClient, service: PasswordService = passwordService, box: Outbox = outbox): () => void {
   client.setQueryDefaults(queryKeys.getPasswords(), {
     queryFn: async ({ signal }) => {
-      const list = await withPendingFromStorage(client, entriesOf(await service.getPasswords(signal)));
+      const fetched = entriesOf(await service.getPasswords(signal));
+      await box.ready();
+      const list = withPendingEntries(fetched, box.entries(PASSWORD_KIND));
       void prefetchLinkPreviews(client, sortPasswords(list));
       return list;
     },
@@ -60,6 +55,6 @@ export function registerPasswordOperations(client: QueryClient, service: Passwor
       retry: false,
     });
   }
-  client.setMutationDefaults(mutationKeys.deletePassword, deletePasswordMutation(client, service));
-  return startPasswordSync(client, service);
+  client.setMutationDefaults(mutationKeys.deletePassword, deletePasswordMutation(client, box));
+  return box.register(passwordKind(client, service, box));
 }

@@ -1,7 +1,7 @@
-import { Button, Group, Stack, Text, Title } from '@mantine/core';
+import { Button, Group, Stack, Title } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
-import { failureText, UNEXPECTED_ERROR } from '../../../core/http/httpClient';
+import { failureText } from '../../../core/http/httpClient';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
@@ -24,22 +24,11 @@ function endCreating(selectedId = ''): void {
 export function CreatePassword() {
   const client = useQueryClient();
   const [form, setForm] = useState<PasswordForm>(EMPTY_FORM);
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
   const [imported, setImported] = useState<ImportedEntry[] | null>(null);
 
-  const save = async () => {
-    setSaving(true);
-    setError(null);
-    try {
-      const id = await createPassword(client, passwordService, form);
-      if (id === null) setError(UNEXPECTED_ERROR);
-      else endCreating(id);
-    } catch {
-      setError(UNEXPECTED_ERROR);
-    } finally {
-      setSaving(false);
-    }
+  // Kept and shown at once, online or offline; the outbox sends it.
+  const save = () => {
+    endCreating(createPassword(client, form));
   };
 
   const chooseFile = async () => {
@@ -77,11 +66,6 @@ export function CreatePassword() {
         onChange={setForm}
         onGenerated={() => void recordUsageEvent(USAGE_EVENTS.vaultPasswords.PASSWORD_GENERATED, form.name || 'password-name-undefined')}
       />
-      {error && (
-        <Text c="red" size="sm" role="alert">
-          {error}
-        </Text>
-      )}
       <Group justify="space-between">
         <Button variant="subtle" onClick={() => void chooseFile()}>
           Import File(s)
@@ -90,7 +74,7 @@ export function CreatePassword() {
           <Button variant="default" onClick={() => endCreating()}>
             Cancel
           </Button>
-          <Button loading={saving} onClick={() => void save()}>
+          <Button onClick={save}>
             Save Password
           </Button>
         </Group>

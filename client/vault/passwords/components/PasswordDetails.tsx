@@ -8,9 +8,7 @@ import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
 import { ConfirmDelete } from '../../components/viewer/DeleteFilesConfirm';
 import { showVaultToast } from '../../vaultToasts';
-import { passwordService } from '../api/passwordService';
 import type { DeletePasswordVariables } from '../api/registerPasswordOperations';
-import { applyUpdatedPassword } from '../passwordCache';
 import { readStoredPassword } from '../passwordCipher';
 import type { PasswordForm } from '../passwordEdits';
 import { saveEditedPassword } from '../passwordActions';
@@ -44,11 +42,7 @@ export function PasswordDetails({ entry }: { entry: PasswordEntry }) {
   const save = () => {
     if (!form) return;
     setForm(null);
-    saveEditedPassword(client, passwordService, entry, plain.ok ? plain.password : null, form).catch((error: unknown) => {
-      // The service kept the old entry: show it again.
-      applyUpdatedPassword(client, entry);
-      showVaultToast({ message: failureText(error), status: 'error', duration: 6000, closable: true });
-    });
+    saveEditedPassword(client, entry, plain.ok ? plain.password : null, form);
   };
 
   const confirmDelete = () => {
