@@ -1,13 +1,20 @@
 // The note service's real-time events, each a change of the cached list.
 import type { QueryClient } from '@tanstack/react-query';
-import { putNotesAtFront, removeNote, replaceNote } from './noteCache';
+import { cachedNotes, findNote, putNotesAtFront, removeNote, replaceNote } from './noteCache';
 import { isNoteRecord, noteKey, type Note } from './noteRecords';
+import { noteHasUnsentChange } from './noteSync';
 
 export type NoteHubHandler = (payload: unknown) => void;
 
 const hasId = (value: unknown): value is Note => isNoteRecord(value) && value.note_id !== undefined && value.note_id !== null;
 
-export function noteHubHandlers(client: QueryClient): Record<string, NoteHubHandler> {
+/** The event and a save's answer travel apart: an event older than what the list holds is no news. */
+function isOlder(update: Note, cached: Note | undefined): boolean {
+  const known = cached?.date_last_updated;
+  return typeof known === 'string' && typeof update.date_last_updated === 'string' && update.date_last_updated < known;
+}
+
+export function noteHubHandlers(client: QueryClient, unsent: (noteId: string) => boolean = noteHasUnsentChange): Record<string, NoteHubHandler> {
   return {
     'note-created': (payload) => {
       if (hasId(payload)) putNotesAtFront(client, [payload]);
@@ -15,8 +22,13 @@ export function noteHubHandlers(client: QueryClient): Record<string, NoteHubHand
     'notes-created': (payload) => {
       if (Array.isArray(payload)) putNotesAtFront(client, payload.filter(hasId));
     },
+    // Saves from the user's other windows and devices too. A note with a change made here that the
+    // service has not confirmed keeps showing it: that change, sent last, is what the note becomes.
     'note-updated': (payload) => {
-      if (hasId(payload)) replaceNote(client, [noteKey(payload)], payload);
+      if (!hasId(payload)) return;
+      const id = noteKey(payload);
+      if (unsent(id) || isOlder(payload, findNote(cachedNotes(client), id))) return;
+      replaceNote(client, [id], payload);
     },
     'note-deleted': (payload) => {
       if (hasId(payload)) removeNote(client, noteKey(payload));

@@ -1,0 +1,25 @@
+import { QueryClient } from '@tanstack/react-query';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { queryKeys } from '../../core/state/queryKeys';
+import { cachedNotes } from './noteCache';
+import { noteHubHandlers } from './noteHubEvents';
+import type { Note } from './noteRecords';
+
+let client: QueryClient;
+beforeEach(() => {
+  client = new QueryClient();
+});
+
+describe('a note updated elsewhere', () => {
+  const cached: Note = { note_id: 'n1', name: 'Mine', content: 'here', date_last_updated: '2026-12-17T10:00:05.000Z' };
+
+  it.each<[string, Note, string[], Note]>([
+    ['replaces the cached note', { note_id: 'n1', name: 'Theirs', date_last_updated: '2026-12-17T10:00:06.000Z' }, [], { note_id: 'n1', name: 'Theirs', date_last_updated: '2026-12-17T10:00:06.000Z' }],
+    ['keeps a note with a change made here still unconfirmed', { note_id: 'n1', name: 'Theirs', date_last_updated: '2026-12-17T10:00:06.000Z' }, ['n1'], cached],
+    ['keeps a newer answer over an older event', { note_id: 'n1', name: 'Earlier', date_last_updated: '2026-12-17T10:00:04.000Z' }, [], cached],
+  ])('%s', (_name, update, unsent, expected) => {
+    client.setQueryData<Note[]>(queryKeys.getNotes(), [cached, { note_id: 'n2' }]);
+    noteHubHandlers(client, (id) => unsent.includes(id))['note-updated']?.(update);
+    expect(cachedNotes(client)).toEqual([expected, { note_id: 'n2' }]);
+  });
+});
