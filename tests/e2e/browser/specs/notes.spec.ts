@@ -1,9 +1,10 @@
 // The Notes tab of the Vault against fresh local services: a note written with a list, a to-do and a
 // web address is stored as the document the editor shows; a note made offline survives a reload
-// before the network returns and is then stored under the service's id.
-import { expect, test, type Page } from '@playwright/test';
+// before the network returns and is then stored under the service's id; the same note open in two
+// windows follows the other window's saves unless it has a change of its own on the way.
+import { expect, test, type Page, type Route } from '@playwright/test';
 import { callAs, signInElsewhere } from '../support/api';
-import { signInNewAccount } from '../support/flows';
+import { appUrl, signInNewAccount } from '../support/flows';
 
 interface StoredNote {
   note_id: string | number;
@@ -177,4 +178,73 @@ test('plain-HTTP links ask first, marks pressed away from the body apply in it, 
   page.once('dialog', (dialog) => void dialog.accept());
   await link.click();
   await (await popup).waitForURL('http://plain.example/');
+});
+
+test('a note stored in a shape the editor does not have opens as plain text with the notice', async ({ page }) => {
+  const mobile = await signInNewAccount(page, 'Bea', 'Broken');
+  const content = JSON.stringify([{ type: 'paragraph', children: [] }, { type: 'paragraph', children: [{ text: 5 }] }]);
+  await callAs(await signInElsewhere(mobile.e164), 'POST', '/notes/notes', { name: 'Odd shape', content });
+  await openNotes(page);
+  await noteRow(page, 'Odd shape').click();
+  const editor = page.getByTestId('note-editor');
+  await expect(editor.getByText('could not be read as a formatted note', { exact: false })).toBeVisible();
+  await expect(editor.getByTestId('note-body')).toHaveText(content);
+  await expect(page.getByText('Oops! Something went wrong.')).toHaveCount(0);
+});
+
+test('the same note in two windows: each follows the other, except over a change of its own on the way', async ({ page, context }) => {
+  const mobile = await signInNewAccount(page, 'Wanda', 'Windows');
+  await openNotes(page);
+  await page.getByRole('button', { name: 'Get Started with Notes' }).click();
+  await expect(page.getByTestId('note-row').first()).toBeVisible();
+  await page.getByRole('button', { name: 'Create Note' }).click();
+  const first = page.getByTestId('note-editor');
+  await first.getByPlaceholder('Title').fill('Shared');
+  await first.getByTestId('note-body').click();
+  const written = saveHolding(page, 'Begun');
+  await page.keyboard.type('Begun');
+  await written;
+
+  const second = await context.newPage();
+  await second.goto(appUrl('/vault'));
+  await second.getByRole('tab', { name: 'Notes' }).click();
+  await noteRow(second, 'Shared').click();
+  const other = second.getByTestId('note-editor');
+  await expect(other.getByTestId('note-body')).toHaveText('Begun');
+
+  // With nothing unsaved, the second window follows the first one's body and title.
+  const more = saveHolding(page, 'Begun here');
+  await page.keyboard.type(' here');
+  await more;
+  await expect(other.getByTestId('note-body')).toHaveText('Begun here');
+  await first.getByPlaceholder('Title').fill('Shared plan');
+  await first.getByTestId('note-body').click();
+  await expect(other.getByPlaceholder('Title')).toHaveValue('Shared plan');
+  await expect(noteRow(second, 'Shared plan')).toContainText('Begun here');
+
+  // The first window's next change is held on its way; the second window's save meanwhile does not move it.
+  const held: Route[] = [];
+  await page.route('**/notes/notes/sync', (route) => void held.push(route));
+  await page.keyboard.press('End');
+  await page.keyboard.type(', first');
+  await expect.poll(() => held.length).toBe(1);
+  await other.getByTestId('note-body').click();
+  await second.keyboard.press('End');
+  const secondSaved = saveHolding(second, ', second');
+  await second.keyboard.type(', second');
+  await secondSaved;
+  // A note made elsewhere afterwards: once the first window lists it, it has had the second's save too.
+  const token = await signInElsewhere(mobile.e164);
+  await callAs(token, 'POST', '/notes/notes', { name: 'Made later' });
+  await expect(noteRow(page, 'Made later')).toBeVisible();
+  await expect(first.getByTestId('note-body')).toHaveText('Begun here, first');
+  await expect(noteRow(page, 'Shared plan')).toContainText('Begun here, first');
+
+  // Let through, the first window's save is the last: both windows and the service end with it.
+  for (const route of held) await route.continue();
+  await page.unroute('**/notes/notes/sync');
+  await expect(other.getByTestId('note-body')).toHaveText('Begun here, first');
+  await expect(first.getByTestId('note-body')).toHaveText('Begun here, first');
+  const stored = ((await callAs(token, 'GET', '/notes/notes')) as StoredNote[]).find((note) => note.name === 'Shared plan');
+  expect(JSON.parse(stored?.content ?? 'null')).toEqual([{ type: 'paragraph', children: [{ text: 'Begun here, first' }] }]);
 });
