@@ -141,6 +141,13 @@ void migrate(Store& store) {
       read_delivered = (SELECT date_delivered FROM workspace_messages m WHERE m.message_id = bookmark_message_id)
       WHERE bookmark_message_id IN (SELECT message_id FROM workspace_messages);
     DROP TABLE workspace_unread;
+  )sql",
+                               // A send is known again by its sender's optimistic id, so that a retry
+                               // stores nothing new. Not unique: earlier versions stored retries twice.
+                               R"sql(
+    CREATE INDEX workspace_messages_by_optimistic_id
+      ON workspace_messages (workspace_id, sender_id, optimistic_message_id)
+      WHERE optimistic_message_id IS NOT NULL;
   )sql"});
 }
 
@@ -387,6 +394,27 @@ std::vector<MessageRow> latest_messages(Store& store, std::string_view workspace
   return out;
 }
 
+std::vector<MessageRow> messages_changed_since(Store& store, std::string_view user_id, std::string_view since) {
+  std::vector<MessageRow> out;
+  Statement s = store.prepare(sql("SELECT ", kMessageColumns,
+                                  " FROM workspace_messages WHERE date_changed >= ?2 "
+                                  "AND workspace_id IN (SELECT workspace_id FROM workspace_members WHERE user_id = ?1) "
+                                  "ORDER BY date_sent DESC, date_delivered DESC, rowid DESC"));
+  s.bind(1, user_id).bind(2, since);
+  while (s.step()) out.push_back(read_message(s));
+  return out;
+}
+
+std::optional<MessageRow> find_sent_message(Store& store, std::string_view workspace_id, std::string_view sender_id,
+                                            std::string_view optimistic_message_id) {
+  Statement s = store.prepare(sql("SELECT ", kMessageColumns,
+                                  " FROM workspace_messages WHERE workspace_id = ?1 AND sender_id = ?2 "
+                                  "AND optimistic_message_id = ?3 ORDER BY seq LIMIT 1"));
+  s.bind(1, workspace_id).bind(2, sender_id).bind(3, optimistic_message_id);
+  if (!s.step()) return std::nullopt;
+  return read_message(s);
+}
+
 std::vector<MessageRow> search_messages(Store& store, std::string_view user_id, std::string_view text, int limit) {
   std::vector<MessageRow> out;
   // instr() on lower-cased text: the search term is never read as a pattern.
@@ -450,11 +478,15 @@ void put_reaction(Store& store, const MessageRow& message, std::string_view user
   });
 }
 
-void delete_reaction(Store& store, std::string_view message_id, std::string_view user_id) {
+void delete_reaction(Store& store, std::string_view message_id, std::string_view user_id, std::string_view date) {
   store.transaction([&] {
     store.prepare("DELETE FROM workspace_reactions WHERE message_id = ?1 AND user_id = ?2")
         .bind(1, message_id)
         .bind(2, user_id)
+        .run();
+    store.prepare("UPDATE workspace_messages SET date_changed = ?2 WHERE message_id = ?1")
+        .bind(1, message_id)
+        .bind(2, date)
         .run();
     // A withdrawn reaction is no longer news for the message's sender.
     store.prepare("DELETE FROM workspace_new_reactions WHERE message_id = ?1 AND reactor_id = ?2")

@@ -109,6 +109,14 @@ void remove_message(Store& store, std::string_view message_id, std::string_view 
 // Newest first; `changed_since` also returns tombstones changed since then.
 [[nodiscard]] std::vector<MessageRow> latest_messages(Store& store, std::string_view workspace_id, int limit,
                                                       const std::optional<std::string>& changed_since = {});
+// Messages of every workspace the user is a member of whose content, removal or reactions changed
+// at or after `since`, tombstones included; newest first.
+[[nodiscard]] std::vector<MessageRow> messages_changed_since(Store& store, std::string_view user_id,
+                                                             std::string_view since);
+// The first message the sender sent to the workspace under that optimistic id.
+[[nodiscard]] std::optional<MessageRow> find_sent_message(Store& store, std::string_view workspace_id,
+                                                          std::string_view sender_id,
+                                                          std::string_view optimistic_message_id);
 // Live messages of the user's workspaces whose content holds `text` (case-insensitive for ASCII).
 [[nodiscard]] std::vector<MessageRow> search_messages(Store& store, std::string_view user_id, std::string_view text,
                                                       int limit);
@@ -118,10 +126,12 @@ void remove_message(Store& store, std::string_view message_id, std::string_view 
                                                        std::string_view user_id);
 [[nodiscard]] std::vector<ReactionRow> reactions_of(Store& store, std::string_view message_id);
 // Adds or replaces the user's reaction; a reaction on someone else's message is a new-reaction
-// element for the message's sender until they read the workspace.
+// element for the message's sender until they read the workspace. The message counts as changed
+// at `date` for delta pulls.
 void put_reaction(Store& store, const MessageRow& message, std::string_view user_id, std::string_view type,
                   std::string_view date);
-void delete_reaction(Store& store, std::string_view message_id, std::string_view user_id);
+// Withdraws the user's reaction; the message counts as changed at `date` for delta pulls.
+void delete_reaction(Store& store, std::string_view message_id, std::string_view user_id, std::string_view date);
 
 // --- read marker and activity lists
 // Sets the user's bookmark: the messages that sort at or before it and have arrived are read, and

@@ -32,6 +32,10 @@ constexpr int kSearchLimit = 200;
 // Changes this close before the client's last pull are sent again (its clock and ours differ, and
 // it takes its timestamp after applying our answer). Applying a change twice is harmless.
 constexpr std::chrono::seconds kDeltaOverlap{5};
+// How far the sender's clock may set `date_sent` from ours: a little ahead (clocks differ), and
+// back as far as a message may reasonably wait offline before it is sent.
+constexpr std::chrono::minutes kSentAheadLimit{5};
+constexpr std::chrono::hours kSentBehindLimit{24};
 
 // Item kinds that travel by id; their modules do not share them into conversations yet.
 constexpr const char* kSendReferenceLists[] = {"vault_attachment_ids", "workspace_attachment_ids", "note_attachment_ids",
@@ -52,6 +56,20 @@ std::string message_content(const json& body) {
     throw ApiError(413, "payload-too-large", "A message may hold at most 64 KiB of text.");
   }
   return content;
+}
+
+// The start of a delta pull: the client's `last_pulled_at`, less the overlap.
+std::string delta_start(const std::string& last_pulled_at) {
+  const auto at = parse_iso8601(last_pulled_at, Iso8601Form::Lenient);
+  if (!at) throw_invalid_request("`last_pulled_at` must be an ISO 8601 timestamp.");
+  return iso8601(*at - kDeltaOverlap);
+}
+
+// The sender's time, moved into the window around ours when it lies outside: a wrong clock can
+// neither keep a message above every later one nor bury it deep in the history. Nothing is refused.
+std::string sent_time(std::chrono::sys_time<std::chrono::milliseconds> sent,
+                      std::chrono::sys_time<std::chrono::milliseconds> now) {
+  return iso8601(std::clamp(sent, now - kSentBehindLimit, now + kSentAheadLimit));
 }
 
 int list_limit(const RequestContext& call) {
@@ -243,13 +261,20 @@ class WorkspaceRoutes {
     const WorkspaceRow row = member_workspace(call);
     const int limit = list_limit(call);
     std::optional<std::string> since;
-    if (const auto pulled = call.query("last_pulled_at")) {
-      const auto at = parse_iso8601(*pulled, Iso8601Form::Lenient);
-      if (!at) throw_invalid_request("`last_pulled_at` must be an ISO 8601 timestamp.");
-      since = iso8601(*at - kDeltaOverlap);
-    }
+    if (const auto pulled = call.query("last_pulled_at")) since = delta_start(*pulled);
     return Response::json(200, {{"workspace_id", row.workspace_id},
                                 {"messages", messages_json(latest_messages(store_, row.workspace_id, limit, since), call)}});
+  }
+
+  // One pull for what changed in all the caller's workspaces (after a reconnect, say), instead of
+  // a delta per workspace.
+  Response message_changes(RequestContext& call) {
+    const auto pulled = call.query("last_pulled_at");
+    if (!pulled) throw_invalid_request("`last_pulled_at` names the time of the last pull (ISO 8601).");
+    const std::string since = delta_start(*pulled);
+    const std::string pulled_at = now();
+    return Response::json(200, {{"messages", messages_json(messages_changed_since(store_, call.user_id(), since), call)},
+                                {"pulled_at", pulled_at}});
   }
 
   Response one_message(RequestContext& call) {
@@ -271,8 +296,9 @@ class WorkspaceRoutes {
     message.content = message_content(body);
     const auto sent = parse_iso8601(require_string(body, "date_sent"), Iso8601Form::WithOffset);
     if (!sent) throw_invalid_request("`date_sent` must be an ISO 8601 timestamp with an offset.");
-    message.date_sent = iso8601(*sent);
-    message.date_delivered = now();
+    const auto arrived = std::chrono::floor<std::chrono::milliseconds>(context_.clock.now());
+    message.date_sent = sent_time(*sent, arrived);
+    message.date_delivered = iso8601(arrived);
     message.optimistic_message_id = optional_string(body, "optimistic_message_id");
     if (message.optimistic_message_id && message.optimistic_message_id->size() > kMaxCorrelationId) {
       throw_invalid_request("An optimistic message id must be at most 100 characters long.");
@@ -280,6 +306,12 @@ class WorkspaceRoutes {
     refuse_references(body, kSendReferenceLists);
     const std::vector<AttachmentRow> attachments = new_attachments(body, "attachments", call.user_id(), message.date_delivered);
     if (message.content.empty() && attachments.empty()) throw_invalid_request("A message must hold text or attachments.");
+    // A retry (its answer was lost, say) gets the message stored the first time, as it is now.
+    if (message.optimistic_message_id && !message.optimistic_message_id->empty()) {
+      if (auto first = find_sent_message(store_, row.workspace_id, call.user_id(), *message.optimistic_message_id)) {
+        return Response::json(200, message_json(store_, *first, call.user_id()));
+      }
+    }
     insert_message(store_, message, attachments);
     const json record = message_json(store_, message, call.user_id());
     context_.events.publish(member_ids(store_, row.workspace_id), "new-workspace-message", record);
@@ -361,8 +393,8 @@ class WorkspaceRoutes {
     const MessageRow message = live_message(row, call);
     const auto before = find_reaction(store_, message.message_id, call.user_id());
     if (!before) throw ApiError(404, "not-found", "You have not reacted to this message.");
-    delete_reaction(store_, message.message_id, call.user_id());
     const json record = reaction_record(row, message, call.user_id(), before->type, now());
+    delete_reaction(store_, message.message_id, call.user_id(), record["date"].get<std::string>());
     context_.events.publish(member_ids(store_, row.workspace_id), "workspace-message-reaction-removed", record);
     return Response::json(200, record);
   }
@@ -498,6 +530,7 @@ void register_workspace_routes(Router& router, ServiceContext& context) {
       .add("GET", "/workspaces/with-latest-messages", Access::User, route(&WorkspaceRoutes::list_with_latest_messages))
       .add("GET", "/workspaces/unread-messages", Access::User, route(&WorkspaceRoutes::unread))
       .add("GET", "/workspaces/new-reactions", Access::User, route(&WorkspaceRoutes::new_reactions))
+      .add("GET", "/workspaces/message-changes", Access::User, route(&WorkspaceRoutes::message_changes))
       .add("GET", "/workspaces/additional-users-requests", Access::User, route(&WorkspaceRoutes::pending_requests))
       .add("POST", "/workspaces/search", Access::User, route(&WorkspaceRoutes::search))
       .add("GET", "/workspaces/direct-with/{user_id}", Access::User, route(&WorkspaceRoutes::direct_with))

@@ -85,6 +85,21 @@ TEST_F(WorkspacesOverHttp, AMessageReachesEveryConnectionOfTheMembersAndNoOneEls
   EXPECT_EQ((*after)["target"], "workspace-bookmark-updated");
 }
 
+TEST_F(WorkspacesOverHttp, ASendRetriedAfterARestartAnswersTheFirstRecordAndTellsNobody) {
+  const std::string optimistic = "4e3d2c1b-0a9f-4e8d-b7c6-5a4b3c2d1e0f";
+  const json first = send(member, "sent once", optimistic);
+  server.restart();
+  auto owner_hub = open_hub(server, owner);
+  EXPECT_EQ(send(member, "sent once", optimistic), first);
+  // The first thing the owner hears of is the next message, not the retry.
+  const json next = send(member, "next");
+  const auto event = next_event(*owner_hub, "new-workspace-message");
+  ASSERT_TRUE(event);
+  EXPECT_EQ((*event)["message_id"], next["message_id"]);
+  EXPECT_EQ(server.get("/workspace/workspaces/" + group + "/messages/latest", owner.access_token).json()["messages"].size(),
+            2u);
+}
+
 TEST_F(WorkspacesOverHttp, ANonMemberReachesNothingOfTheWorkspace) {
   const std::string message = send(owner, "private")["message_id"];
   ASSERT_EQ(server.post("/workspace/workspaces/" + group + "/messages/" + message + "/reaction/like", nullptr,
@@ -150,11 +165,18 @@ TEST_F(WorkspacesOverHttp, ANonMemberReachesNothingOfTheWorkspace) {
                          bearer_header(outsider.access_token, {{"content-type", "image/png"}}))
                 .status,
             404);
-  // The caller-wide lists show nothing of it.
-  EXPECT_TRUE(server.get("/workspace/workspaces", outsider.access_token).json().empty());
-  EXPECT_TRUE(server.get("/workspace/workspaces/with-latest-messages?limit=9999", outsider.access_token).json().empty());
+  // The caller-wide lists show nothing of it (only the outsider's own conversation with support).
+  for (const char* list : {"/workspace/workspaces", "/workspace/workspaces/with-latest-messages?limit=9999"}) {
+    const json workspaces = server.get(list, outsider.access_token).json();
+    ASSERT_EQ(workspaces.size(), 1u) << list;
+    EXPECT_NE(workspaces[0]["workspace_id"], group) << list;
+    EXPECT_EQ(workspaces[0]["primary_user"]["role_id"], 3) << list;
+  }
   EXPECT_TRUE(server.get("/workspace/workspaces/direct-with/" + owner.user_id, outsider.access_token).json().empty());
   EXPECT_TRUE(server.post("/workspace/workspaces/search", {{"text", "private"}}, outsider.access_token)
+                  .json()["messages"]
+                  .empty());
+  EXPECT_TRUE(server.get("/workspace/workspaces/message-changes?last_pulled_at=1970-01-01T00:00:00Z", outsider.access_token)
                   .json()["messages"]
                   .empty());
   EXPECT_EQ(owner_state(), before);
@@ -218,8 +240,9 @@ TEST_F(WorkspacesOverHttp, BadInputGetsAClearErrorAndChangesNothing) {
             415);
   EXPECT_EQ(server.get("/workspace/workspaces").status, 401);
 
-  const json list = server.get("/workspace/workspaces", owner.access_token).json();
-  ASSERT_EQ(list.size(), 1u);
+  json list = server.get("/workspace/workspaces", owner.access_token).json();
+  ASSERT_EQ(list.size(), 2u) << "the group and the conversation with support";
+  if (list[0]["workspace_id"] != group) std::swap(list[0], list[1]);
   EXPECT_EQ(list[0]["name"], "Planning");
   EXPECT_FALSE(list[0]["has_avatar"]);
   const json messages = server.get(ws + "/messages/latest?limit=9999", owner.access_token).json()["messages"];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "harness.hpp"
 #include "seed/demo_seed.hpp"
@@ -69,6 +70,24 @@ class Workspaces : public ::testing::Test {
   Call react(const char* method, const std::string& token, const std::string& id, const std::string& type) {
     return h.request(method, "/workspace/workspaces/" + group + "/messages/" + id + "/reaction" + (type.empty() ? "" : "/" + type),
                      token);
+  }
+
+  // What a delta pull since `pulled` shows of the message (null: nothing); the per-workspace pull
+  // and the one across workspaces must answer the same record.
+  json delta_record(const std::string& token, const std::string& pulled, const std::string& id) {
+    std::string encoded = pulled;
+    if (const auto plus = encoded.find('+'); plus != std::string::npos) encoded.replace(plus, 1, "%2B");
+    const auto find = [&](const std::string& target) {
+      json record;
+      const json answer = get_json(target, token);
+      for (const json& m : answer["messages"]) {
+        if (m["message_id"] == id) record = m;
+      }
+      return record;
+    };
+    const json record = find("/workspace/workspaces/" + group + "/messages/latest?limit=9999&last_pulled_at=" + encoded);
+    EXPECT_EQ(find("/workspace/workspaces/message-changes?last_pulled_at=" + encoded), record) << "the pulls differ";
+    return record;
   }
 
   VaultHarness h;
@@ -217,6 +236,154 @@ TEST_F(Workspaces, TheDeltaCarriesEditsNewMessagesAndTombstonesOfRemovedOnes) {
   EXPECT_EQ(get_json("/workspace/workspaces/" + group + "/messages/latest?limit=1", member)["messages"].size(), 1u);
   EXPECT_EQ(h.get("/workspace/workspaces/" + group + "/messages/latest?last_pulled_at=yesterday", member).status, 400);
   EXPECT_EQ(h.get("/workspace/workspaces/" + group + "/messages/id/" + removed, member).status, 404);
+}
+
+TEST_F(Workspaces, EveryReactionChangeMarksItsMessageChangedForBothDeltaPulls) {
+  const std::string id = send(owner, group, "react to me")["message_id"];
+  struct Step {
+    const char* what;
+    const char* method;
+    const char* type;
+    json totals;
+  };
+  const Step steps[] = {
+      {"added", "POST", "like", {{"like", 1}}},
+      {"changed", "PUT", "love", {{"love", 1}}},
+      {"removed", "DELETE", "", json::object()},
+  };
+  for (const Step& step : steps) {
+    h.clock.advance(std::chrono::seconds(60));
+    const std::string pulled = iso8601(h.clock.now());
+    h.clock.advance(std::chrono::seconds(60));
+    EXPECT_TRUE(delta_record(owner, pulled, id).is_null()) << step.what << ": nothing changed yet";
+    ASSERT_EQ(react(step.method, member, id, step.type).status, 200) << step.what;
+    const json record = delta_record(owner, pulled, id);
+    ASSERT_TRUE(record.is_object()) << step.what;
+    EXPECT_EQ(record["reaction_totals"], step.totals) << step.what;
+  }
+}
+
+TEST_F(Workspaces, MessageChangesCoverEveryWorkspaceOfTheCallerAndNoOther) {
+  const workspaces::WorkspaceRow direct = workspaces::create_direct_workspace(*h.store, h.clock, member, other);
+  const std::string old_in_group = send(owner, group, "old")["message_id"];
+  const std::string elsewhere = create_group(outsider, "Elsewhere");
+  h.clock.advance(std::chrono::seconds(60));
+  const std::string pulled = iso8601(h.clock.now());
+  h.clock.advance(std::chrono::seconds(60));
+  const std::string fresh_direct = send(other, direct.workspace_id, "new and direct")["message_id"];
+  const std::string removed = send(owner, group, "soon gone")["message_id"];
+  ASSERT_EQ(h.request("DELETE", "/workspace/workspaces/" + group + "/messages/" + removed, owner).status, 200);
+  send(outsider, elsewhere, "not for the member");
+
+  const std::string before = iso8601(h.clock.now());
+  const Call answer = h.get("/workspace/workspaces/message-changes?last_pulled_at=" + pulled, member);
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const json changes = answer.json();
+  std::map<std::string, json> by_id;
+  for (const json& m : changes["messages"]) by_id[m["message_id"]] = m;
+  EXPECT_EQ(by_id.size(), 2u) << changes.dump();
+  EXPECT_FALSE(by_id.count(old_in_group));
+  EXPECT_EQ(by_id[fresh_direct]["workspace_id"], direct.workspace_id);
+  EXPECT_EQ(by_id[fresh_direct]["content"], "new and direct");
+  EXPECT_EQ(by_id[removed]["workspace_id"], group);
+  EXPECT_TRUE(by_id[removed]["date_removed"].is_string());
+  // The same records as the workspace's own delta.
+  EXPECT_EQ(by_id[removed], delta_record(member, pulled, removed));
+  // The service's time of the pull, for the next one.
+  ASSERT_TRUE(changes["pulled_at"].is_string());
+  EXPECT_GE(changes["pulled_at"].get<std::string>(), before);
+  EXPECT_LE(changes["pulled_at"].get<std::string>(), iso8601(h.clock.now()));
+
+  // Nothing of a workspace the caller is not in, even when asked since the beginning.
+  const json everything = get_json("/workspace/workspaces/message-changes?last_pulled_at=1970-01-01T00:00:00Z", outsider);
+  ASSERT_EQ(everything["messages"].size(), 1u);
+  EXPECT_EQ(everything["messages"][0]["workspace_id"], elsewhere);
+  for (const char* query : {"", "?last_pulled_at=", "?last_pulled_at=yesterday", "?since=2026-01-01T00:00:00Z"}) {
+    const Call refused = h.get(std::string("/workspace/workspaces/message-changes") + query, member);
+    EXPECT_EQ(refused.status, 400) << query;
+    EXPECT_EQ(refused.json()["code"], "invalid-request") << query;
+  }
+}
+
+TEST_F(Workspaces, TimesFarOutsideTheUsualYearsAreKeptExactlyOrMovedIntoTheWindow) {
+  send(owner, group, "one");
+  // A pull since a time before or after everything, however far, is read as that time.
+  struct Pull {
+    const char* since;
+    bool sees_message;
+  };
+  for (const Pull& pull : {Pull{"1600-01-01T00:00:00Z", true}, Pull{"0000-01-01T00:00:00%2B01:00", true},
+                           Pull{"1969-12-31T23:59:59.500Z", true}, Pull{"2300-01-01T00:00:00Z", false},
+                           Pull{"9999-12-31T23:59:59.999Z", false}}) {
+    const Call latest =
+        h.get("/workspace/workspaces/" + group + "/messages/latest?limit=9999&last_pulled_at=" + pull.since, member);
+    ASSERT_EQ(latest.status, 200) << pull.since << ": " << latest.body;
+    EXPECT_EQ(latest.json()["messages"].size(), pull.sees_message ? 1u : 0u) << pull.since;
+    const Call changes = h.get(std::string("/workspace/workspaces/message-changes?last_pulled_at=") + pull.since, member);
+    ASSERT_EQ(changes.status, 200) << pull.since;
+    EXPECT_EQ(changes.json()["messages"].size(), pull.sees_message ? 1u : 0u) << pull.since;
+  }
+  EXPECT_EQ(h.get("/workspace/workspaces/" + group + "/messages/latest?last_pulled_at=10000-01-01T00:00:00Z", member).status,
+            400);
+
+  // The sender's clock sets `date_sent` within five minutes ahead of the service and a day behind;
+  // `date_delivered` is the service's time.
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  using Time = std::chrono::sys_time<std::chrono::milliseconds>;
+  struct Sent {
+    std::string date_sent;
+    std::function<Time(Time)> stored;  // from the service's time; nullptr: kept as sent
+  };
+  const auto now = std::chrono::floor<std::chrono::milliseconds>(h.clock.now());
+  const auto day_behind = [](Time at) { return at - hours(24); };
+  const auto ahead = [](Time at) { return at + minutes(5); };
+  const Sent cases[] = {
+      {iso8601(now + minutes(4)), nullptr},
+      {iso8601(now - hours(23)), nullptr},
+      {iso8601(now + hours(1)), ahead},
+      {iso8601(now - hours(24 * 3)), day_behind},
+      {"1600-01-01T00:00:00Z", day_behind},
+      {"1969-12-31T23:59:59.500Z", day_behind},
+      {"9999-12-31T23:59:59.999+00:00", ahead},
+  };
+  for (const Sent& c : cases) {
+    const Call sent = h.send("POST", "/workspace/workspaces/" + group + "/messages", owner,
+                             {{"content", "dated"}, {"date_sent", c.date_sent}});
+    ASSERT_EQ(sent.status, 200) << c.date_sent << ": " << sent.body;
+    const auto delivered = parse_iso8601(sent.json()["date_delivered"].get<std::string>(), Iso8601Form::WithOffset);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(sent.json()["date_sent"], c.stored ? iso8601(c.stored(*delivered)) : c.date_sent) << c.date_sent;
+  }
+}
+
+TEST_F(Workspaces, AResentMessageUnderItsOptimisticIdStoresNothingNewAndAnswersTheFirstRecord) {
+  const std::string optimistic = "2c5e8a1f-3b7d-4e9a-8f6c-1d2e3f4a5b6c";
+  const json first = send(member, group, "hello", {{"optimistic_message_id", optimistic},
+                                                  {"attachments", {{{"name", "a.pdf"}, {"size", 3}}}}});
+  const std::size_t events = h.hub.events.size();
+  const json again = send(member, group, "hello", {{"optimistic_message_id", optimistic},
+                                                  {"attachments", {{{"name", "a.pdf"}, {"size", 3}}}}});
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(h.hub.events.size(), events) << "a retry announces nothing";
+  EXPECT_EQ(get_json("/workspace/workspaces/" + group + "/messages/latest", owner)["messages"].size(), 1u);
+  EXPECT_EQ(unread_ids(owner), std::vector<std::string>{first["message_id"]});
+
+  // The key is the sender's in that workspace: another sender, or another workspace, is a new message.
+  const std::string own_group = create_group(member, "Mine");
+  EXPECT_NE(send(owner, group, "same key", {{"optimistic_message_id", optimistic}})["message_id"], first["message_id"]);
+  EXPECT_NE(send(member, own_group, "same key", {{"optimistic_message_id", optimistic}})["message_id"],
+            first["message_id"]);
+
+  // A retry after an edit or a deletion gets the message as it is now, and does not bring it back.
+  const std::string path = "/workspace/workspaces/" + group + "/messages/" + first["message_id"].get<std::string>();
+  ASSERT_EQ(h.send("PUT", path, member, {{"content", "hello, edited"}}).status, 200);
+  EXPECT_EQ(send(member, group, "hello", {{"optimistic_message_id", optimistic}})["content"], "hello, edited");
+  ASSERT_EQ(h.request("DELETE", path, member).status, 200);
+  const json after_deletion = send(member, group, "hello", {{"optimistic_message_id", optimistic}});
+  EXPECT_EQ(after_deletion["message_id"], first["message_id"]);
+  EXPECT_TRUE(after_deletion["date_removed"].is_string());
+  EXPECT_EQ(h.get(path.substr(0, path.rfind('/')) + "/id/" + first["message_id"].get<std::string>(), member).status, 404);
 }
 
 TEST_F(Workspaces, ASentMessageEchoesTheOptimisticIdAndReachesEveryMemberIncludingTheSender) {
@@ -393,7 +560,11 @@ TEST_F(Workspaces, TheDemoSeedGivesEveryDemoUserConversationsOnce) {
   seed_workspaces_demo(*h.context);
   for (const DemoUser& user : kDemoUsers) {
     h.tokens.users.insert(std::string(user.user_id));
-    const json list = get_json("/workspace/workspaces", std::string(user.user_id));
+    // The pending conversations of the seeded invitations have no messages.
+    json list = json::array();
+    for (const json& workspace : get_json("/workspace/workspaces", std::string(user.user_id))) {
+      if (!workspace["invitation_id"].is_string()) list.push_back(workspace);
+    }
     EXPECT_EQ(list.size(), 3u) << user.first_name;
     for (const json& workspace : list) EXPECT_TRUE(workspace["last_message"].is_object());
   }
