@@ -16,9 +16,10 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kMaxNameBytes = 64 << 10;
-// A long note with marks is a few MiB of JSON text; the body adds the escaping of its quotes.
-constexpr std::size_t kMaxContentBytes = 5 << 20;
-constexpr std::size_t kNoteBodyLimit = 12 << 20;
+// A long note with marks (a big paste, say) is several MiB of JSON text; the body adds the
+// escaping of its quotes, about one in four of its characters.
+constexpr std::size_t kMaxContentBytes = 16 << 20;
+constexpr std::size_t kNoteBodyLimit = 40 << 20;
 
 struct Note {
   std::string note_id;
@@ -196,12 +197,13 @@ class NoteRoutes {
     return read_note(s);
   }
 
-  // The caller's note of that id: 404 when there is none, 403 when it is someone else's.
+  // The caller's note of that id. Someone else's answers as an unknown one does, so that an id
+  // tells nothing about whether it exists.
   Note require_own(RequestContext& call, const std::string& note_id) {
-    static constexpr RecordKind kNote{"note-not-found", "There is no such note.", "This note belongs to another user."};
-    Statement s = store_.prepare("SELECT " + std::string(kColumns) + " FROM notes WHERE note_id = ?1");
-    s.bind(1, note_id);
-    return require_owner(s.step() ? std::optional(read_note(s)) : std::nullopt, call.user_id(), kNote);
+    Statement s = store_.prepare("SELECT " + std::string(kColumns) + " FROM notes WHERE note_id = ?1 AND user_id = ?2");
+    s.bind(1, note_id).bind(2, call.user_id());
+    if (!s.step()) throw ApiError(404, "note-not-found", "There is no such note.");
+    return read_note(s);
   }
 
   ServiceContext& context_;

@@ -25,6 +25,7 @@ constexpr std::size_t kCreateBodyLimit = 16 << 20;
 struct Entry {
   std::string password_id;
   std::string user_id;
+  std::optional<std::string> client_id;  // the client-made id it was first sent under
   std::optional<std::string> name;
   std::optional<std::string> website_url;
   std::optional<std::string> user_name;
@@ -57,7 +58,8 @@ constexpr TextField kTextFields[] = {
 };
 
 constexpr std::string_view kColumns =
-    "password_id, user_id, name, website_url, user_name, password, password_notes, date_created, date_last_updated";
+    "password_id, user_id, name, website_url, user_name, password, password_notes, date_created, date_last_updated, "
+    "client_id";
 
 Entry read_entry(const Statement& s) {
   Entry entry;
@@ -66,6 +68,7 @@ Entry read_entry(const Statement& s) {
   for (int i = 0; const TextField& field : kTextFields) entry.*field.member = s.optional_text(2 + i++);
   entry.date_created = s.text(7);
   entry.date_last_updated = s.optional_text(8);
+  entry.client_id = s.optional_text(9);
   return entry;
 }
 
@@ -82,6 +85,17 @@ json entry_json(const Entry& entry) {
   return out;
 }
 
+// A `password_id` the client made for an entry it created offline pairs the entry with the one
+// stored under it, so a resent create stores nothing new. The all-zero UUID is nobody's own key;
+// any other id (a service id, an id copied from someone else's entry) pairs with nothing.
+std::optional<std::string> create_key(const json& item) {
+  const auto it = item.find("password_id");
+  if (it == item.end() || !it->is_string()) return std::nullopt;
+  const std::string& id = it->get_ref<const std::string&>();
+  if (!is_client_made_id(id) || id == "00000000-0000-0000-0000-000000000000") return std::nullopt;
+  return id;
+}
+
 // Present fields of `object` replace those of `entry`; null clears one. The import path names
 // the notes `notes`, every other path `password_notes`.
 void apply_fields(const json& object, Entry& entry) {
@@ -96,22 +110,30 @@ class PasswordRoutes {
  public:
   explicit PasswordRoutes(ServiceContext& context) : context_(context), store_(context.store) {}
 
+  // The i-th answer is the entry the i-th one created, or the one stored under its client-made id
+  // before. Nothing is stored when any entry is refused; the refusal names it by `index`.
   Response create(RequestContext& call) {
-    const json body = json::parse(call.request().body, nullptr, /*allow_exceptions=*/false);
-    if (body.is_discarded()) throw_invalid_request("The request body is not valid JSON.");
+    const json& body = call.body_json();
     if (!body.is_array()) throw_invalid_request("The request body must be a list of password entries.");
     if (body.size() > kMaxEntriesPerRequest) {
       throw ApiError(413, "payload-too-large", "At most 5000 password entries can be created at once.");
     }
     std::vector<Entry> entries;
     entries.reserve(body.size());
-    for (const json& item : body) {
-      if (!item.is_object()) throw_invalid_request("Each password entry must be an object.");
-      // Whatever `password_id` says (a client-made id, null, the id of an entry shared by
-      // someone else), the entry is a new one of the caller's.
-      Entry entry = new_entry(call.user_id());
-      apply_fields(item, entry);
-      entries.push_back(std::move(entry));
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      try {
+        const json& item = body[i];
+        if (!item.is_object()) throw_invalid_request("Each password entry must be an object.");
+        // Whatever else `password_id` says (null, a service id, the id of an entry shared by
+        // someone else), the entry is a new one of the caller's.
+        Entry entry = new_entry(call.user_id());
+        entry.client_id = create_key(item);
+        apply_fields(item, entry);
+        entries.push_back(std::move(entry));
+      } catch (const ApiError& error) {
+        throw ApiError(error.status(), error.code(), "Entry " + std::to_string(i) + ": " + error.what(),
+                       json{{"index", i}});
+      }
     }
     return Response::json(200, add(call.user_id(), entries));
   }
@@ -170,12 +192,22 @@ class PasswordRoutes {
     return Response::json(200, removed);
   }
 
-  // Stores `entries` in one transaction and announces them; the created records.
+  // Stores `entries` in one transaction and announces the new ones; one record per entry: the
+  // stored one, or the one stored under its client id before.
   json add(const std::string& user_id, const std::vector<Entry>& entries) {
+    json answers = json::array();
     json created = json::array();
     store_.transaction([&] {
       for (const Entry& entry : entries) {
-        store_.prepare("INSERT INTO passwords (" + std::string(kColumns) + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+        if (entry.client_id) {
+          if (auto stored = find_by_client_id(user_id, *entry.client_id)) {
+            answers.push_back(entry_json(*stored));
+            continue;
+          }
+        }
+        store_
+            .prepare("INSERT INTO passwords (" + std::string(kColumns) +
+                     ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
             .bind(1, entry.password_id)
             .bind(2, entry.user_id)
             .bind(3, entry.name)
@@ -185,12 +217,14 @@ class PasswordRoutes {
             .bind(7, entry.password_notes)
             .bind(8, entry.date_created)
             .bind(9, entry.date_last_updated)
+            .bind(10, entry.client_id)
             .run();
         created.push_back(entry_json(entry));
+        answers.push_back(created.back());
       }
     });
     if (!created.empty()) context_.events.publish({user_id}, "password-created", created);
-    return created;
+    return answers;
   }
 
   [[nodiscard]] bool has_entries(const std::string& user_id) {
@@ -226,13 +260,22 @@ class PasswordRoutes {
 
   [[nodiscard]] std::string now() const { return iso8601(context_.clock.now()); }
 
-  // The caller's entry named by the path: 404 when there is none, 403 when it is someone else's.
+  std::optional<Entry> find_by_client_id(const std::string& user_id, const std::string& client_id) {
+    Statement s =
+        store_.prepare("SELECT " + std::string(kColumns) + " FROM passwords WHERE user_id = ?1 AND client_id = ?2");
+    s.bind(1, user_id).bind(2, client_id);
+    if (!s.step()) return std::nullopt;
+    return read_entry(s);
+  }
+
+  // The caller's entry named by the path. Someone else's answers as an unknown one does, so that
+  // an id tells nothing about whether it exists.
   Entry require_own(RequestContext& call) {
-    static constexpr RecordKind kEntry{"password-not-found", "There is no such password entry.",
-                                       "This password entry belongs to another user."};
-    Statement s = store_.prepare("SELECT " + std::string(kColumns) + " FROM passwords WHERE password_id = ?1");
-    s.bind(1, call.param("password_id"));
-    return require_owner(s.step() ? std::optional(read_entry(s)) : std::nullopt, call.user_id(), kEntry);
+    Statement s =
+        store_.prepare("SELECT " + std::string(kColumns) + " FROM passwords WHERE password_id = ?1 AND user_id = ?2");
+    s.bind(1, call.param("password_id")).bind(2, call.user_id());
+    if (!s.step()) throw ApiError(404, "password-not-found", "There is no such password entry.");
+    return read_entry(s);
   }
 
   ServiceContext& context_;
@@ -256,6 +299,11 @@ void migrate_passwords(Store& store) {
           date_last_updated TEXT
         );
         CREATE INDEX passwords_by_user ON passwords(user_id);
+      )sql",
+      // Entries created offline are paired with their client-made id (NULL ids do not collide).
+      R"sql(
+        ALTER TABLE passwords ADD COLUMN client_id TEXT;
+        CREATE UNIQUE INDEX passwords_by_client_id ON passwords(user_id, client_id);
       )sql",
   });
 }

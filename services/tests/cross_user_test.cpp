@@ -10,6 +10,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kOwnersClientNoteId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+constexpr const char* kOwnersClientPasswordId = "1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
 
 class CrossUser : public ::testing::Test {
  protected:
@@ -29,7 +30,10 @@ class CrossUser : public ::testing::Test {
     ASSERT_EQ(server.post("/push/sync-notification-counts", {{"notification_count", 4}}, owner.access_token).status,
               200);
     ASSERT_EQ(server.post("/push/token", {{"fcmToken", "owner-device"}}, owner.access_token).status, 201);
-    password_id = server.post("/passwords/passwords", json::array({{{"name", "Bank"}}}), owner.access_token)
+    password_id = server
+                      .post("/passwords/passwords",
+                            json::array({{{"name", "Bank"}, {"password_id", kOwnersClientPasswordId}}}),
+                            owner.access_token)
                       .json()[0]["password_id"];
     note_id = server.post("/notes/notes/sync", {{"note_id", kOwnersClientNoteId}}, owner.access_token).json()["note_id"];
     before = owner_state();
@@ -74,17 +78,20 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"POST", "/push/sync-notification-counts", R"({"notification_count":9,"user_id":")" + id + "\"}", 200},
       {"POST", "/mgmt/user-events", R"({"action":"Login","date":"2026-03-02T09:00:00Z","user_id":")" + id + "\"}", 201},
       {"PUT", "/mgmt/user-profiles/me/agreeOnTerms/2", "", 200},
-      {"GET", "/passwords/passwords/" + password_id, "", 403},
-      {"PUT", "/passwords/passwords/" + password_id, R"({"data":{"name":"Taken"}})", 403},
-      {"DELETE", "/passwords/passwords/" + password_id, "", 403},
-      {"GET", "/notes/notes/" + note_id, "", 403},
-      {"PUT", "/notes/notes/" + note_id + "/name", R"({"name":"Taken"})", 403},
-      {"PUT", "/notes/notes/" + note_id + "/content", R"({"content":"[]"})", 403},
-      {"DELETE", "/notes/notes/" + note_id, "", 403},
-      {"POST", "/notes/notes/sync", R"({"content":"[]","note_id":")" + note_id + "\"}", 403},
+      // Another user's password or note answers as an unknown id does.
+      {"GET", "/passwords/passwords/" + password_id, "", 404},
+      {"PUT", "/passwords/passwords/" + password_id, R"({"data":{"name":"Taken"}})", 404},
+      {"DELETE", "/passwords/passwords/" + password_id, "", 404},
+      {"GET", "/notes/notes/" + note_id, "", 404},
+      {"PUT", "/notes/notes/" + note_id + "/name", R"({"name":"Taken"})", 404},
+      {"PUT", "/notes/notes/" + note_id + "/content", R"({"content":"[]"})", 404},
+      {"DELETE", "/notes/notes/" + note_id, "", 404},
+      {"POST", "/notes/notes/sync", R"({"content":"[]","note_id":")" + note_id + "\"}", 404},
       // Client-made ids belong to their sender: the owner's makes a note of the intruder's own.
       {"POST", "/notes/notes/sync", R"({"content":"[]","note_id":")" + std::string(kOwnersClientNoteId) + "\"}", 200},
       {"POST", "/passwords/passwords", R"([{"name":"Copy","password_id":")" + password_id + "\"}]", 200},
+      {"POST", "/passwords/passwords",
+       R"([{"name":"Copy","password_id":")" + std::string(kOwnersClientPasswordId) + "\"}]", 200},
       {"POST", "/passwords/passwords/onboard", "", 200},
       {"POST", "/notes/notes/onboard", "", 200},
   };
@@ -92,6 +99,12 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
     const HttpResult answer =
         server.request(attempt.method, attempt.path, attempt.body, bearer_header(intruder.access_token, with_json()));
     EXPECT_EQ(answer.status, attempt.status) << attempt.method << ' ' << attempt.path << ": " << answer.body;
+    if (answer.status == 404 && attempt.path.find(password_id) != std::string::npos) {
+      EXPECT_EQ(answer.body, server.get("/passwords/passwords/no-such-entry", intruder.access_token).body);
+    }
+    if (answer.status == 404 && attempt.path.find(note_id) != std::string::npos) {
+      EXPECT_EQ(answer.body, server.get("/notes/notes/no-such-note", intruder.access_token).body);
+    }
   }
   EXPECT_EQ(server.get("/mgmt/user-profiles/me", intruder.access_token).json()["user_id"], intruder.user_id);
   EXPECT_EQ(owner_state(), before);

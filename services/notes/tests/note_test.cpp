@@ -213,7 +213,17 @@ TEST_F(Notes, ALongNoteWithMarksFitsAndAnOversizedOneIsRefused) {
   const json saved = ok(call(server, "POST", "/notes/notes/sync", owner, {{"note_id", kClientId}, {"content", content}}));
   EXPECT_EQ(ok(call(server, "GET", "/notes/notes/" + id_of(saved), owner))["content"], content);
 
-  const std::string oversized(std::size_t{5 << 20} + 1, 'x');
+  // A 6 MiB paste: about a third of its characters are quotes, escaped again in the body.
+  std::string pasted = "[{\"type\":\"paragraph\",\"children\":[{\"text\":\"";
+  while (pasted.size() < (std::size_t{6} << 20)) pasted += R"(\"quoted\" words, )";
+  pasted += "\"}]}]";
+  const json big = ok(call(server, "POST", "/notes/notes/sync", owner, {{"note_id", kClientId}, {"content", pasted}}));
+  EXPECT_EQ(id_of(big), id_of(saved));
+  EXPECT_EQ(ok(call(server, "GET", "/notes/notes/" + id_of(saved), owner))["content"], pasted);
+  ASSERT_EQ(ok(call(server, "PUT", "/notes/notes/" + id_of(saved) + "/content", owner, {{"content", content}}))["content"],
+            content);
+
+  const std::string oversized(std::size_t{16 << 20} + 1, 'x');
   const HttpResult refused = call(server, "PUT", "/notes/notes/" + id_of(saved) + "/content", owner, {{"content", oversized}});
   EXPECT_EQ(refused.status, 413);
   EXPECT_EQ(ok(call(server, "GET", "/notes/notes/" + id_of(saved), owner))["content"], content);
@@ -222,7 +232,7 @@ TEST_F(Notes, ALongNoteWithMarksFitsAndAnOversizedOneIsRefused) {
 TEST_F(Notes, BadInputIsRefusedWithAJsonErrorAndChangesNothing) {
   const json fixture = ok(call(server, "POST", "/notes/notes", owner, {{"name", "Fixture"}, {"content", "[]"}}));
   const std::string one = "/notes/notes/" + id_of(fixture);
-  const std::string huge_content(std::size_t{5 << 20} + 1, 'c');
+  const std::string huge_content(std::size_t{16 << 20} + 1, 'c');
   const std::string long_name(std::size_t{64 << 10} + 1, 'n');
   const char* invalid = "invalid-request";
   const char* too_large = "payload-too-large";
@@ -238,7 +248,8 @@ TEST_F(Notes, BadInputIsRefusedWithAJsonErrorAndChangesNothing) {
       {"POST", "/notes/notes/sync", R"({"note_id":")" + std::string(kClientId) + R"(","content":{"blocks":[]}})", 400, invalid},
       {"POST", "/notes/notes/sync", R"({"note_id":")" + id_of(fixture) + R"(","content":true})", 400, invalid},
       {"POST", "/notes/notes/sync", R"({"note_id":")" + id_of(fixture) + R"(","content":")" + huge_content + "\"}", 413, too_large},
-      {"POST", "/notes/notes/sync", "\"" + std::string(13 << 20, 'x') + "\"", 413, too_large},
+      {"POST", "/notes/notes/sync", "\"" + std::string(41 << 20, 'x') + "\"", 413, too_large},
+      {"POST", "/notes/notes/sync", R"({"name":"deep","extra":)" + std::string(64, '[') + std::string(64, ']') + "}", 400, invalid},
       {"PUT", one + "/name", "{}", 400, invalid},
       {"PUT", one + "/name", R"({"name":["a"]})", 400, invalid},
       {"PUT", one + "/content", R"({"name":"the wrong field"})", 400, invalid},

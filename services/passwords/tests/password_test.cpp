@@ -109,6 +109,53 @@ TEST_F(Passwords, CreatedEntriesGetServiceIdsAndKeepEveryTextExactly) {
   EXPECT_EQ(call(server, "GET", "/passwords/passwords/" + client_id, owner).status, 404) << "the client id names nothing";
 }
 
+TEST_F(Passwords, AResentCreateAnswersTheEntriesStoredUnderItsClientMadeIdsAndStoresNothingNew) {
+  auto hub = open_hub(server, owner);
+  const std::string bank = "3f2b8c1e-9d4a-4e7b-8c21-5a6b7c8d9e0f";
+  const std::string mail = "5d0e9a7c-1b2f-4c3d-9e8f-7a6b5c4d3e2f";
+  const json first = created_entries(server, owner,
+                                     json::array({{{"password_id", bank}, {"name", "Bank"}},
+                                                  {{"password_id", mail}, {"name", "Mail"}}}));
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(next_event(*hub, "password-created"), first);
+
+  // The answer was lost; the client sends the batch again, with one more entry, and one of the
+  // entries twice. Each answer is the entry of the same place in the request.
+  const json again = created_entries(server, owner,
+                                     json::array({{{"password_id", mail}, {"name", "Mail, renamed meanwhile"}},
+                                                  {{"password_id", "9b8a7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d"}, {"name", "New"}},
+                                                  {{"password_id", bank}, {"name", "Bank"}},
+                                                  {{"password_id", bank}, {"name", "Bank"}}}));
+  ASSERT_EQ(again.size(), 4u);
+  EXPECT_EQ(again[0], first[1]);
+  EXPECT_EQ(again[1]["name"], "New");
+  EXPECT_EQ(again[2], first[0]);
+  EXPECT_EQ(again[3], first[0]);
+  EXPECT_EQ(next_event(*hub, "password-created"), json::array({again[1]})) << "only the new entry is announced";
+  EXPECT_EQ(list(server, owner).size(), 3u);
+
+  // Ids that are not the caller's own client-made ones pair with nothing: no id, null, the
+  // all-zero UUID, a service id (of an entry of theirs or of someone else's).
+  const std::string service_id = first[0]["password_id"];
+  const json loose = json::array({json::object(), {{"password_id", nullptr}},
+                                  {{"password_id", "00000000-0000-0000-0000-000000000000"}},
+                                  {{"password_id", "00000000-0000-0000-0000-000000000000"}},
+                                  {{"password_id", service_id}}});
+  for (const json& entry : created_entries(server, owner, loose)) EXPECT_NE(entry["password_id"], service_id);
+  EXPECT_EQ(list(server, owner).size(), 8u);
+
+  // Another user's same client-made id is theirs alone.
+  const Session other = sign_up(server, fresh_number(), "Otto", "Other");
+  const json others = created_entries(server, other, json::array({{{"password_id", bank}, {"name", "Otto's"}}}));
+  EXPECT_NE(others[0]["password_id"], first[0]["password_id"]);
+  EXPECT_EQ(list(server, owner)[0], first[0]);
+
+  // The pairing is stored, not remembered in memory.
+  server.restart();
+  EXPECT_EQ(created_entries(server, owner, json::array({{{"password_id", bank}}})), json::array({first[0]}));
+  EXPECT_EQ(list(server, owner).size(), 8u);
+}
+
 TEST_F(Passwords, UpdateChangesOnlyTheFieldsInData) {
   const json entry = created_entries(server, owner,
                                      json::array({{{"name", "Bank"}, {"website_url", "bank.example.com"},
@@ -222,6 +269,8 @@ TEST_F(Passwords, BadInputIsRefusedWithAJsonErrorAndChangesNothing) {
       {"POST", "/passwords/passwords", R"([{"notes":7}])", 400, invalid},
       {"POST", "/passwords/passwords", R"([{"password":")" + big + "\"}]", 413, too_large},
       {"POST", "/passwords/passwords", "[" + std::string(17 << 20, ' ') + "]", 413, too_large},
+      {"POST", "/passwords/passwords", R"([{"name":"deep","extra":)" + std::string(63, '[') + std::string(63, ']') + "}]",
+       400, invalid},
       {"PUT", one, "{", 400, invalid},
       {"PUT", one, "{}", 400, invalid},
       {"PUT", one, R"({"name":"not under data"})", 400, invalid},
@@ -236,6 +285,13 @@ TEST_F(Passwords, BadInputIsRefusedWithAJsonErrorAndChangesNothing) {
                         {{"POST", "/passwords/passwords"}, {"POST", "/passwords/passwords/onboard"},
                          {"GET", "/passwords/passwords"}, {"GET", one}, {"PUT", one}, {"DELETE", one}},
                         "[]");
+  EXPECT_EQ(list(server, owner), json::array({fixture}));
+
+  // A refused entry of a batch is named by its place.
+  const HttpResult refused = call(server, "POST", "/passwords/passwords", owner,
+                                  json::array({{{"name", "fine"}}, {{"name", "fine too"}}, {{"name", 5}}}));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.json()["index"], 2);
   EXPECT_EQ(list(server, owner), json::array({fixture}));
 }
 
