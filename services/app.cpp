@@ -13,6 +13,7 @@
 #include "net/http_server.hpp"
 #include "notes/note_service.hpp"
 #include "passwords/password_service.hpp"
+#include "people/connections.hpp"
 #include "people/people_service.hpp"
 #include "push/push_service.hpp"
 #include "realtime/hub.hpp"
@@ -102,6 +103,8 @@ struct App::Impl {
         seed_notes_demo(context, std::string(user.user_id));
       }
     }
+    // After the seed, so that the demo accounts are connected too.
+    people::ensure_support_connections(store, clock);
     server.start();
   }
 

@@ -5,6 +5,8 @@
 #include "auth/codes.hpp"
 #include "auth/tokens.hpp"
 #include "core/validate.hpp"
+#include "people/connection_routes.hpp"
+#include "people/connections.hpp"
 #include "people/users.hpp"
 
 namespace talvo {
@@ -99,6 +101,9 @@ void AuthService::register_routes(Router& router) {
            [&context](RequestContext& request) {
              const std::string& number = request.param("number");
              check_mobile_number(number);
+             if (number == people::kSupportMobileNumber) {
+               throw ApiError(403, "reserved-number", "This number belongs to TALVO Support and cannot sign in.");
+             }
              if (in_signup_flow(request.request()) && people::user_id_for_number(context.store, number)) {
                throw ApiError(400, "invalid-account-information",
                               "This number already has an account; sign in instead.");
@@ -165,6 +170,7 @@ void AuthService::register_routes(Router& router) {
                  throw ApiError(400, "invalid-account-information", "This number already has an account.");
                }
                const std::string id = people::create_user(context.store, context.clock, user);
+               people::welcome_account(context, id, user.mobile_number);
                close_signup_grants(context.store, user.mobile_number);
                return std::pair(id, open_session(context.store, context.clock, id, user.mobile_number));
              });

@@ -1,11 +1,11 @@
 #include "auth/codes.hpp"
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "core/http.hpp"
 #include "core/random.hpp"
+#include "people/sms_outbox.hpp"
 
 namespace talvo::auth {
 namespace {
@@ -21,16 +21,6 @@ std::string code_digest(std::string_view mobile_number, std::string_view code) {
 }
 
 }  // namespace
-
-bool append_to_outbox(const std::filesystem::path& outbox, std::string_view mobile_number, std::string_view code,
-                      std::string_view at) {
-  if (outbox.empty()) return true;
-  std::ofstream file(outbox, std::ios::app | std::ios::binary);
-  if (!file) return false;
-  file << nlohmann::json{{"mobile_number", mobile_number}, {"code", code}, {"at", at}}.dump() << '\n';
-  file.flush();
-  return static_cast<bool>(file);
-}
 
 void send_code(Store& store, const Clock& clock, const std::filesystem::path& outbox, std::string_view mobile_number) {
   const std::int64_t now = clock.unix_seconds();
@@ -75,7 +65,8 @@ void send_code(Store& store, const Clock& clock, const std::filesystem::path& ou
         .bind(2, now)
         .run();
     // Texted last, inside the transaction: when the outbox cannot be written nothing is kept.
-    if (!append_to_outbox(outbox, mobile_number, code, iso8601(clock.now()))) {
+    if (!people::append_to_outbox(outbox,
+                                  {{"mobile_number", mobile_number}, {"code", code}, {"at", iso8601(clock.now())}})) {
       std::cerr << "cannot append to the SMS outbox " << outbox << '\n';
       throw ApiError(400, "code-failed-to-send", "The verification code could not be sent.");
     }

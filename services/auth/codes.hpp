@@ -33,8 +33,4 @@ enum class CodeCheck {
 
 CodeCheck check_code(Store& store, const Clock& clock, std::string_view mobile_number, std::string_view code);
 
-// Appends `{"mobile_number", "code", "at"}` as one line and flushes; false when it cannot.
-[[nodiscard]] bool append_to_outbox(const std::filesystem::path& outbox, std::string_view mobile_number,
-                                    std::string_view code, std::string_view at);
-
 }  // namespace talvo::auth

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/validate.hpp"
+#include "people/connection_routes.hpp"
 #include "people/photos.hpp"
 #include "people/usage_events.hpp"
 #include "people/users.hpp"
@@ -68,10 +69,12 @@ Response upload_photo(ServiceContext& context, RequestContext& request) {
 
 Response delete_account(ServiceContext& context, RequestContext& request) {
   const std::string user_id = request.user_id();
-  // Gathered first: the cascade removes the connections that name the audience.
+  // Gathered first: the connections that name the audience end with the account.
   const std::vector<std::string> audience = audience_of(context.store, user_id);
-  context.store.transaction(
-      [&] { context.store.prepare("DELETE FROM users WHERE user_id = ?1").bind(1, user_id).run(); });
+  context.store.transaction([&] {
+    forget_account_links(context, user_id);
+    context.store.prepare("DELETE FROM users WHERE user_id = ?1").bind(1, user_id).run();
+  });
   context.events.publish(audience, "user-profile-deleted", {{"userId", user_id}});
   return Response::no_content();
 }
@@ -117,6 +120,7 @@ Response get_push_muting(ServiceContext& context, RequestContext& request) {
 Response lookup_member(ServiceContext& context, RequestContext& request) {
   const std::string& number = request.param("number");
   check_mobile_number(number);
+  context.store.transaction([&] { admit_lookup(context, request.user_id(), number); });
   return Response::json(200, {{"is_talvo_member", user_id_for_number(context.store, number).has_value()}});
 }
 
@@ -208,6 +212,44 @@ void migrate_people(Store& store) {
     ALTER TABLE user_events_kept RENAME TO user_events;
     CREATE INDEX user_events_by_user ON user_events (user_id, date_millis);
   )sql",
+                              // Connections and pending invitations; the numbers a user invited or
+                              // looked up and the invitations sent, for the hourly limits.
+                              R"sql(
+    CREATE TABLE connections (
+      connection_id INTEGER PRIMARY KEY AUTOINCREMENT,
+      user_a TEXT NOT NULL REFERENCES users(user_id) ON DELETE CASCADE,
+      user_b TEXT NOT NULL REFERENCES users(user_id) ON DELETE CASCADE,
+      date_created TEXT NOT NULL,
+      CHECK (user_a < user_b),
+      UNIQUE (user_a, user_b)
+    );
+    CREATE INDEX connections_by_b ON connections (user_b);
+    CREATE TABLE invitations (
+      invitation_id INTEGER PRIMARY KEY AUTOINCREMENT,
+      from_user_id TEXT NOT NULL REFERENCES users(user_id) ON DELETE CASCADE,
+      to_user_id TEXT REFERENCES users(user_id) ON DELETE CASCADE,
+      mobile_number TEXT NOT NULL,
+      first_name TEXT,
+      last_name TEXT,
+      date_created TEXT NOT NULL,
+      date_sent TEXT NOT NULL
+    );
+    CREATE INDEX invitations_by_sender ON invitations (from_user_id);
+    CREATE INDEX invitations_by_receiver ON invitations (to_user_id);
+    CREATE INDEX invitations_by_number ON invitations (mobile_number);
+    CREATE TABLE invitation_numbers (
+      user_id TEXT NOT NULL REFERENCES users(user_id) ON DELETE CASCADE,
+      mobile_number TEXT NOT NULL,
+      used_at INTEGER NOT NULL,
+      PRIMARY KEY (user_id, mobile_number)
+    );
+    CREATE TABLE invitation_sends (
+      user_id TEXT NOT NULL REFERENCES users(user_id) ON DELETE CASCADE,
+      mobile_number TEXT NOT NULL,
+      sent_at INTEGER NOT NULL
+    );
+    CREATE INDEX invitation_sends_by_pair ON invitation_sends (user_id, mobile_number);
+  )sql",
                           });
 }
 
@@ -215,8 +257,8 @@ void register_people_routes(Router& router, ServiceContext& context) {
   auto with = [&context](Response (*handler)(ServiceContext&, RequestContext&)) {
     return [&context, handler](RequestContext& request) { return handler(context, request); };
   };
-  router.under("/mgmt")
-      .add("GET", "/user-profiles/me", Access::User,
+  Router::Scope mgmt = router.under("/mgmt");
+  mgmt.add("GET", "/user-profiles/me", Access::User,
            [&context](RequestContext& request) { return Response::json(200, own_profile(context, request.user_id())); })
       .add("DELETE", "/user-profiles/me", Access::User, with(delete_account))
       .add("POST", "/user-profiles/me/photo", Access::User, with(upload_photo), kMaxPhotoBytes)
@@ -227,6 +269,7 @@ void register_people_routes(Router& router, ServiceContext& context) {
       .add("GET", "/user-profiles/mobile_number/{number}", Access::User, with(lookup_member))
       .add("POST", "/user-events", Access::User, with(post_usage_event))
       .add("GET", "/user-events/{userId}", Access::User, with(get_usage_events));
+  add_connection_routes(mgmt, context);
 }
 
 }  // namespace talvo

@@ -1,6 +1,9 @@
 #include "people/users.hpp"
 
 #include "core/random.hpp"
+#include "people/connections.hpp"
+#include "people/invitations.hpp"
+#include "workspaces/direct_workspaces.hpp"
 
 namespace talvo::people {
 
@@ -51,9 +54,17 @@ std::optional<nlohmann::json> profile_record(Store& store, std::string_view user
   };
 }
 
-bool may_see_user(Store&, std::string_view viewer, std::string_view target) { return viewer == target; }
+bool may_see_user(Store& store, std::string_view viewer, std::string_view target) {
+  return viewer == target || connection_between(store, viewer, target) ||
+         workspaces::share_a_workspace(store, viewer, target) ||
+         pending_between(store, viewer, std::string(target), {});
+}
 
-std::vector<std::string> audience_of(Store&, std::string_view user_id) { return {std::string(user_id)}; }
+std::vector<std::string> audience_of(Store& store, std::string_view user_id) {
+  std::vector<std::string> audience{std::string(user_id)};
+  for (const ConnectionRow& row : connections_of(store, user_id)) audience.push_back(other_user(row, user_id));
+  return audience;
+}
 
 void store_photo(Store& store, const Clock& clock, std::string_view user_id, std::string_view content_type,
                  std::string_view bytes) {

@@ -35,8 +35,8 @@ std::string create_user(Store& store, const Clock& clock, const NewUser& user);
 // The profile record as GET /user-profiles/me answers it; nullopt when the user does not exist.
 [[nodiscard]] std::optional<nlohmann::json> profile_record(Store& store, std::string_view user_id);
 
-// Whether `viewer` may see `target`'s profile data and photo: oneself, and (once connections
-// exist) the users one is connected with.
+// Whether `viewer` may see `target`'s profile data and photo: oneself, a connection, a member of
+// a shared workspace and the other party of a pending invitation.
 [[nodiscard]] bool may_see_user(Store& store, std::string_view viewer, std::string_view target);
 
 // The users who are told about changes to `user_id`'s account: the user and their connections.

@@ -41,7 +41,10 @@ std::string last_code_in(const std::filesystem::path& outbox, std::string_view m
   while (std::getline(file, line)) {
     const auto entry = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (!entry.is_object()) continue;
-    if (entry.value("mobile_number", std::string()) == mobile_number) code = entry.value("code", std::string());
+    // Invitation texts share the outbox; they carry no code.
+    if (entry.value("mobile_number", std::string()) == mobile_number && entry.contains("code")) {
+      code = entry.value("code", std::string());
+    }
   }
   return code;
 }

@@ -306,9 +306,10 @@ TEST(DemoSeed, ThreeAccountsReadyToSignInAndSeededOnce) {
 
   server.restart();
   Store store(server.data_dir() / "talvo.db");
+  // The demo accounts, their two contacts and the support account, each once.
   Statement count = store.prepare("SELECT COUNT(*), COUNT(DISTINCT user_id) FROM users");
   count.step();
-  EXPECT_EQ(count.integer(0), 3);
+  EXPECT_EQ(count.integer(0), 6);
   Statement photos = store.prepare("SELECT COUNT(*) FROM user_photos");
   photos.step();
   EXPECT_EQ(photos.integer(0), 1);

@@ -1,5 +1,7 @@
 #include "core/records.hpp"
+#include "people/connections.hpp"
 #include "seed/demo_seed.hpp"
+#include "workspaces/direct_workspaces.hpp"
 #include "workspaces/workspace_records.hpp"
 #include "workspaces/workspace_service.hpp"
 
@@ -39,7 +41,7 @@ void read_all_but_newest(ServiceContext& context, const WorkspaceRow& workspace)
 void seed_workspaces_demo(ServiceContext& context) {
   Store& store = context.store;
   const std::string first(kDemoUsers[0].user_id);
-  if (!workspaces_of(store, first).empty()) return;
+  if (people::connection_between(store, first, kDemoUsers[1].user_id)) return;
   struct Direct {
     int a, b;
     std::vector<DemoMessage> messages;
@@ -54,9 +56,10 @@ void seed_workspaces_demo(ServiceContext& context) {
   };
   store.transaction([&] {
     for (const Direct& direct : directs) {
-      const WorkspaceRow row =
-          create_direct_workspace(store, context.clock, kDemoUsers[static_cast<std::size_t>(direct.a)].user_id,
-                                  kDemoUsers[static_cast<std::size_t>(direct.b)].user_id);
+      const std::int64_t connection_id =
+          people::connect(store, context.clock, kDemoUsers[static_cast<std::size_t>(direct.a)].user_id,
+                          kDemoUsers[static_cast<std::size_t>(direct.b)].user_id);
+      const WorkspaceRow row = *connection_workspace_of(store, std::to_string(connection_id));
       for (const DemoMessage& message : direct.messages) post(context, row, message);
       read_all_but_newest(context, row);
     }

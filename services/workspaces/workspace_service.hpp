@@ -11,8 +11,8 @@ namespace talvo {
 void migrate_workspaces(Store& store);
 void register_workspace_routes(Router& router, ServiceContext& context);
 
-// Direct conversations between every two demo users and one group of all three, each with a few
-// messages. Does nothing when the first demo user already has a conversation.
+// Connections (with their direct conversations) between every two demo users and one group of all
+// three, each with a few messages. Does nothing when the first two demo users are connected.
 void seed_workspaces_demo(ServiceContext& context);
 
 }  // namespace talvo

@@ -165,9 +165,13 @@ TEST_F(WorkspacesOverHttp, ANonMemberReachesNothingOfTheWorkspace) {
                          bearer_header(outsider.access_token, {{"content-type", "image/png"}}))
                 .status,
             404);
-  // The caller-wide lists show nothing of it.
-  EXPECT_TRUE(server.get("/workspace/workspaces", outsider.access_token).json().empty());
-  EXPECT_TRUE(server.get("/workspace/workspaces/with-latest-messages?limit=9999", outsider.access_token).json().empty());
+  // The caller-wide lists show nothing of it (only the outsider's own conversation with support).
+  for (const char* list : {"/workspace/workspaces", "/workspace/workspaces/with-latest-messages?limit=9999"}) {
+    const json workspaces = server.get(list, outsider.access_token).json();
+    ASSERT_EQ(workspaces.size(), 1u) << list;
+    EXPECT_NE(workspaces[0]["workspace_id"], group) << list;
+    EXPECT_EQ(workspaces[0]["primary_user"]["role_id"], 3) << list;
+  }
   EXPECT_TRUE(server.get("/workspace/workspaces/direct-with/" + owner.user_id, outsider.access_token).json().empty());
   EXPECT_TRUE(server.post("/workspace/workspaces/search", {{"text", "private"}}, outsider.access_token)
                   .json()["messages"]
@@ -236,8 +240,9 @@ TEST_F(WorkspacesOverHttp, BadInputGetsAClearErrorAndChangesNothing) {
             415);
   EXPECT_EQ(server.get("/workspace/workspaces").status, 401);
 
-  const json list = server.get("/workspace/workspaces", owner.access_token).json();
-  ASSERT_EQ(list.size(), 1u);
+  json list = server.get("/workspace/workspaces", owner.access_token).json();
+  ASSERT_EQ(list.size(), 2u) << "the group and the conversation with support";
+  if (list[0]["workspace_id"] != group) std::swap(list[0], list[1]);
   EXPECT_EQ(list[0]["name"], "Planning");
   EXPECT_FALSE(list[0]["has_avatar"]);
   const json messages = server.get(ws + "/messages/latest?limit=9999", owner.access_token).json()["messages"];

@@ -23,6 +23,13 @@ export interface TextedCode {
   at: string;
 }
 export function textedCodes(outbox: string, mobileNumber: string): TextedCode[];
+export interface TextedInvitation {
+  mobile_number: string;
+  text: string;
+  invitation_id: number;
+  at: string;
+}
+export function textedInvitations(outbox: string, mobileNumber: string): TextedInvitation[];
 export function eventually<T>(probe: () => T | undefined | Promise<T | undefined>, what: string, timeoutMs?: number): Promise<T>;
 export function nextCode(outbox: string, mobileNumber: string, before: number, timeoutMs?: number): Promise<string>;
 export function callServices(

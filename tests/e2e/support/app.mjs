@@ -37,13 +37,21 @@ export async function startApp(artifacts, { prefix = 'talvo-e2e-', serve, servic
   };
 }
 
-/** The codes texted to a number so far, oldest first, from the outbox's JSON lines. */
-export function textedCodes(outbox, mobileNumber) {
-  return readFileSync(outbox, 'utf8')
+const textedTo = (outbox, mobileNumber) =>
+  readFileSync(outbox, 'utf8')
     .split('\n')
     .filter((line) => line.trim())
     .map((line) => JSON.parse(line))
     .filter((entry) => entry.mobile_number === mobileNumber);
+
+/** The codes texted to a number so far, oldest first, from the outbox's JSON lines. */
+export function textedCodes(outbox, mobileNumber) {
+  return textedTo(outbox, mobileNumber).filter((entry) => typeof entry.code === 'string');
+}
+
+/** The invitations texted to a number so far, oldest first: `{mobile_number, text, invitation_id, at}`. */
+export function textedInvitations(outbox, mobileNumber) {
+  return textedTo(outbox, mobileNumber).filter((entry) => typeof entry.text === 'string');
 }
 
 /** Polls `probe` until it returns something other than undefined, or fails with `what` after timeoutMs. */
