@@ -4,7 +4,7 @@ import { useCallback } from 'react';
 import { useLocation } from 'react-router-dom';
 import { PeopleDialogs } from '../people/components/PeopleDialogs';
 import { withAttention } from '../notifications/hubAttention';
-import { useAlertDesk, useBadgeSync } from '../notifications/useAttention';
+import { BadgeSync, useAlertDesk } from '../notifications/useAttention';
 import { RealtimeEventWiring } from '../workspaces/realtime/RealtimeEventWiring';
 import type { HubEventHandler } from '../workspaces/realtime/hubConnection';
 import { AppRoutes } from './AppRoutes';
@@ -36,7 +36,6 @@ export function App() {
   useFocusAndConnectivity();
   useSignOutByOtherWindow();
   useReceivedInvitationsAfterSignIn();
-  useBadgeSync(signedIn);
   const queryClient = useQueryClient();
   const alertDesk = useAlertDesk(layout === 'wide');
   const attention = useCallback(
@@ -60,6 +59,7 @@ export function App() {
         <VersionGate />
         <GlobalLoadingOverlay />
         <RealtimeEventWiring signedIn={signedIn} signOut={signOut} attention={attention} />
+        <BadgeSync signedIn={signedIn} />
       </Box>
     </ShellActionsContext.Provider>
   );

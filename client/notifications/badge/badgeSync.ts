@@ -22,7 +22,7 @@ export function syncBadge(client: QueryClient, deps: BadgeSyncDeps): number {
 }
 
 /** The fetches whose first settling, once signed in, starts the count. */
-const FIRST_FETCH_KEYS = [
+export const BADGE_FIRST_FETCH_KEYS = [
   queryKeys.getConnections(),
   queryKeys.getInvitations(),
   queryKeys.getUnreadWorkspaceMessages(),
@@ -59,7 +59,7 @@ export function watchBadgeSources(client: QueryClient, options: BadgeWatchOption
     });
   };
   const tryFirstSync = () => {
-    if (options.isInitialized() || !FIRST_FETCH_KEYS.every((key) => settled(client, key))) return;
+    if (options.isInitialized() || !BADGE_FIRST_FETCH_KEYS.every((key) => settled(client, key))) return;
     options.setInitialized(true);
     syncBadge(client, options);
   };
@@ -69,7 +69,7 @@ export function watchBadgeSources(client: QueryClient, options: BadgeWatchOption
     if (action.type !== 'success' && action.type !== 'error') return;
     const key = event.query.queryKey as readonly unknown[];
     if (!options.isInitialized()) {
-      if (FIRST_FETCH_KEYS.some((k) => sameKey(k, key))) tryFirstSync();
+      if (BADGE_FIRST_FETCH_KEYS.some((k) => sameKey(k, key))) tryFirstSync();
       return;
     }
     if (action.type === 'success' && BADGE_SOURCE_KEYS.some((k) => sameKey(k, key))) schedule();
