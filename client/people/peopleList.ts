@@ -24,11 +24,14 @@ export function visibleConnections(connections: readonly Connection[], ownUserId
   return ownUserId === undefined ? [...connections] : connections.filter((c) => String(c.user_id) !== ownUserId);
 }
 
+// The run time's locale order, as `localeCompare` gives it, at a fraction of its cost per comparison.
+const collator = new Intl.Collator();
+
 /** By last name (locale order); those with a last name come before those without, which tie. */
 export function compareByLastName(a: Connection, b: Connection): number {
   const x = text(a.last_name);
   const y = text(b.last_name);
-  if (x && y) return x.localeCompare(y);
+  if (x && y) return collator.compare(x, y);
   if (x) return -1;
   if (y) return 1;
   return 0;
