@@ -113,6 +113,14 @@ inline std::unique_ptr<HubClient> open_hub(TestServer& server, const Session& se
   return connect_hub(server.port(), negotiated.json().value("accessToken", ""));
 }
 
+// The next invocation the connection receives (pings and other records skipped).
+inline std::optional<nlohmann::json> next_invocation(HubClient& hub) {
+  while (auto message = hub.next_message()) {
+    if (message->value("type", 0) == 1) return message;
+  }
+  return std::nullopt;
+}
+
 // The argument of the next invocation of `event`, skipping others; nullopt when none comes.
 inline std::optional<nlohmann::json> next_event(HubClient& hub, std::string_view event) {
   while (auto message = hub.next_message()) {

@@ -16,13 +16,6 @@ using nlohmann::json;
 
 constexpr const char* kSupportNumber = "+12015550190";
 
-std::optional<json> next_invocation(HubClient& hub) {
-  while (auto message = hub.next_message()) {
-    if (message->value("type", 0) == 1) return message;
-  }
-  return std::nullopt;
-}
-
 class Invitations : public ::testing::Test {
  protected:
   void SetUp() override {

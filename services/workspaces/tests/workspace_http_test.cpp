@@ -12,14 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-// The first invocation the connection receives (pings and other records skipped).
-std::optional<json> next_invocation(HubClient& hub) {
-  while (auto message = hub.next_message()) {
-    if (message->value("type", 0) == 1) return message;
-  }
-  return std::nullopt;
-}
-
 class WorkspacesOverHttp : public ::testing::Test {
  protected:
   void SetUp() override {
