@@ -219,25 +219,40 @@ export function NoteEditor({ noteId }: { noteId: string }) {
   useEffect(() => session.follow(noteId), [session, noteId]);
 
   // Saves from the user's other windows change the cached note; an editor without a change of its
-  // own waiting or on its way shows them.
+  // own waiting or on its way shows them. Looked at once the change that caused it is complete (a
+  // save shows the note before it records itself as waiting).
   useEffect(() => {
     let seen = findNote(cachedNotes(client), session.id());
-    return client.getQueryCache().subscribe((event) => {
-      if (event.type !== 'updated' || (event.query as Query).queryKey[0] !== queryKeys.getNotes()[0]) return;
+    let queued = false;
+    let live = true;
+    const look = () => {
+      queued = false;
       const current = findNote(cachedNotes(client), session.id());
-      if (!current || current === seen) return;
+      if (!live || !current || current === seen) return;
       seen = current;
       const busy = !session.cadence.settled() || noteHasUnsentChange(session.id());
       const version = versionToFollow(current, { document: editor.children as NoteDocument, title: session.title() }, busy);
       if (!version) return;
-      session.cadence.followed(version.loaded.document);
-      replaceDocument(editor, version.loaded.document);
+      if (version.loaded) {
+        session.cadence.followed(version.loaded.document);
+        replaceDocument(editor, version.loaded.document);
+        setLoaded(version.loaded);
+      }
       session.setTitle(version.title);
       setTitle(version.title);
-      setLoaded(version.loaded);
       setSavedAt(shortTimeLabel(noteTime(current)));
+    };
+    const unsubscribe = client.getQueryCache().subscribe((event) => {
+      if (queued || event.type !== 'updated' || (event.query as Query).queryKey[0] !== queryKeys.getNotes()[0]) return;
+      queued = true;
+      queueMicrotask(look);
     });
+    return () => {
+      live = false;
+      unsubscribe();
+    };
   }, [client, editor, session]);
+
   // Mark toggles asked for while the body had no focus, applied when it gets it.
   const waitingMarks = useRef(new Set<Mark>());
   const applyWaiting = useRef(false);

@@ -9,12 +9,15 @@ export interface ShownNote {
 }
 
 /**
- * The version to show instead of what the editor shows, or nothing: an editor with a change of its
- * own not yet saved or confirmed (`busy`) keeps it, and the same body and title are no new version.
+ * What of a version saved elsewhere to show instead of what the editor shows, or nothing: an editor
+ * with a change of its own not yet saved or confirmed (`busy`) keeps it. The body comes only when it
+ * differs, so that a title saved elsewhere leaves the cursor and the undo steps alone.
  */
-export function versionToFollow(note: Note, shown: ShownNote, busy: boolean): { loaded: LoadedDocument; title: string } | undefined {
+export function versionToFollow(note: Note, shown: ShownNote, busy: boolean): { loaded?: LoadedDocument; title: string } | undefined {
   if (busy) return undefined;
   const loaded = loadDocument(note.content);
   const title = note.name ?? '';
-  return jsonEqual(loaded.document, shown.document) && title === shown.title ? undefined : { loaded, title };
+  const sameBody = jsonEqual(loaded.document, shown.document);
+  if (sameBody && title === shown.title) return undefined;
+  return sameBody ? { title } : { loaded, title };
 }
