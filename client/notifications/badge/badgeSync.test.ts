@@ -1,6 +1,6 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { queryKeys } from '../../core/state/queryKeys';
+import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { withAttention } from '../hubAttention';
 import { watchBadgeSources } from './badgeSync';
@@ -132,6 +132,15 @@ describe('badge sync', () => {
       client.setQueryData(queryKeys.getPendingUserRequests(), []);
       await settle();
       expect(syncNotificationCounts.mock.calls).toEqual([[4]]);
+    });
+
+    it('the own deletion of a group refetches the member requests, then the count follows', async () => {
+      client.setMutationDefaults(mutationKeys.deleteWorksapce, { mutationFn: () => Promise.resolve(null) });
+      served.requests = items(2);
+      await client.getMutationCache().build(client, { mutationKey: mutationKeys.deleteWorksapce }).execute({ workspaceId: 'w1' });
+      await settle();
+      await settle();
+      expect(lastSent()).toBe(8);
     });
 
     it('a workspace removed from the local list changes no count source and sends nothing', async () => {

@@ -1,6 +1,6 @@
 // Publishing the count: on the launcher (desktop shell) and to the push-notification service.
 import type { QueryClient } from '@tanstack/react-query';
-import { queryKeys } from '../../core/state/queryKeys';
+import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { BADGE_SOURCE_KEYS, badgeCount, cachedBadgeSources } from './badgeCount';
 
 export interface BadgeSyncDeps {
@@ -46,7 +46,8 @@ export interface BadgeWatchOptions extends BadgeSyncDeps {
  * While signed in: the first sync once the first fetches of connections, invitations, unread messages
  * and new reactions have all settled; then one sync whenever a count source changes in the cache (a
  * refetch after a hub event, the read marker, an invitation dropped or accepted, a member request
- * handled). Changes arriving together make one sync. Returns the function that stops watching.
+ * handled, a group deleted). Changes arriving together make one sync. Returns the function that stops
+ * watching.
  */
 export function watchBadgeSources(client: QueryClient, options: BadgeWatchOptions): () => void {
   let scheduled = false;
@@ -74,6 +75,17 @@ export function watchBadgeSources(client: QueryClient, options: BadgeWatchOption
     }
     if (action.type === 'success' && BADGE_SOURCE_KEYS.some((k) => sameKey(k, key))) schedule();
   });
+  // The own deletion of a group drops its member requests on the service.
+  const stopMutations = client.getMutationCache().subscribe((event) => {
+    if (event.type !== 'updated' || event.action.type !== 'success') return;
+    const key = event.mutation.options.mutationKey;
+    if (key && sameKey(key, mutationKeys.deleteWorksapce)) {
+      client.fetchQuery({ queryKey: queryKeys.getPendingUserRequests(), staleTime: 0 }).catch(() => undefined);
+    }
+  });
   tryFirstSync();
-  return stop;
+  return () => {
+    stop();
+    stopMutations();
+  };
 }
