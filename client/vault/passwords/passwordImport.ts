@@ -58,7 +58,7 @@ export function csvRows(text: string): string[][] {
  * A CSV file's text: by its byte-order mark (UTF-8, UTF-16 in either byte order), else as UTF-8 when
  * it is valid UTF-8, else as Windows-1252, which is what spreadsheet programs save as "CSV" on Windows.
  */
-export function csvText(bytes: Uint8Array): string {
+function csvText(bytes: Uint8Array): string {
   if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes);
   if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes);
   try {
