@@ -73,11 +73,11 @@ TEST_F(LargeBodies, OneCallersLargeBodyDoesNotHoldUpAnotherCallersAnswer) {
   while (!answered && steady::now() < give_up) {
     const auto start = steady::now();
     const HttpResult small = client.request("GET", "/passwords/passwords", {}, bearer(other.access_token));
-    const auto took = steady::now() - start;
-    ASSERT_EQ(small.status, 200) << small.body;
-    if (!answered) {
-      slowest = std::max(slowest, took);
-      ++answers;
+    slowest = std::max(slowest, steady::now() - start);
+    ++answers;
+    if (small.status != 200) {
+      ADD_FAILURE() << small.status << ": " << small.body;
+      break;
     }
   }
   sender.join();
