@@ -315,5 +315,36 @@ TEST(DemoSeed, ThreeAccountsReadyToSignInAndSeededOnce) {
   EXPECT_EQ(photos.integer(0), 1);
 }
 
+TEST(DemoSeed, TheDemoAccountsAreConnectedAndHavePendingInvitationsEachWay) {
+  TestServerOptions options;
+  options.seed_demo = true;
+  TestServer server(options);
+  const Session avery = sign_in(server, kDemoUsers[0].mobile_number);
+  const Session morgan = sign_in(server, kDemoUsers[2].mobile_number);
+
+  std::set<std::string> connected;
+  for (const json& connection : server.get("/mgmt/connections", avery.access_token).json()) {
+    connected.insert(connection["first_name"].get<std::string>());
+  }
+  EXPECT_EQ(connected, (std::set<std::string>{"Jordan", "Morgan", "TALVO"}));
+  const json direct = server.get("/workspace/workspaces/direct-with/" + morgan.user_id, avery.access_token).json();
+  ASSERT_EQ(direct.size(), 1u);
+  EXPECT_TRUE(direct[0]["connection_id"].is_string());
+  EXPECT_TRUE(direct[0]["last_message"].is_object());
+
+  const json sent = server.get("/mgmt/invitations", avery.access_token).json()["sent"];
+  std::set<std::string> invited;
+  for (const json& invitation : sent) invited.insert(invitation["mobile_number"].get<std::string>());
+  EXPECT_EQ(invited, (std::set<std::string>{std::string(kDemoContacts[1].mobile_number),
+                                            std::string(kDemoInvitedNumber)}));
+  const json received = server.get("/mgmt/invitations", morgan.access_token).json()["received"];
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0]["user"]["first_name"], kDemoContacts[0].first_name);
+
+  // Seeding again adds nothing.
+  server.restart();
+  EXPECT_EQ(server.get("/mgmt/invitations", avery.access_token).json()["sent"].size(), 2u);
+}
+
 }  // namespace
 }  // namespace talvo::testing
