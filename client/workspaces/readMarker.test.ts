@@ -1,5 +1,5 @@
 import { QueryClient } from '@tanstack/react-query';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { queryKeys } from '../core/state/queryKeys';
 import { workspaceService } from './api/workspaceService';
 import { readMarkerTarget, updateReadMarker } from './readMarker';
@@ -21,6 +21,8 @@ describe('readMarkerTarget', () => {
 });
 
 describe('updateReadMarker', () => {
+  afterEach(() => vi.restoreAllMocks());
+
   function setUp() {
     const client = new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } });
     client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), [{ workspace_id: 'w1', bookmark: { message_id: 'm1' } }]);
@@ -43,6 +45,33 @@ describe('updateReadMarker', () => {
     // A second call finds the marker at the newest message and sends nothing.
     await updateReadMarker(client, 'w1');
     expect(bookmark).toHaveBeenCalledTimes(1);
+  });
+
+  it('triggers while an update is on its way send no second one, also with new reactions waiting', async () => {
+    const { client } = setUp();
+    client.setQueryData(queryKeys.getNewMessageReactions(), [{ workspace_id: 'w1' }]);
+    let accept!: () => void;
+    const bookmark = vi.spyOn(workspaceService, 'updateWorkspaceBookmark').mockReturnValue(new Promise((resolve) => (accept = () => resolve({} as never))));
+    const first = updateReadMarker(client, 'w1');
+    expect(client.getQueryData(queryKeys.getNewMessageReactions())).toEqual([]);
+    const others = [updateReadMarker(client, 'w1'), updateReadMarker(client, 'w1')];
+    await vi.waitFor(() => expect(bookmark).toHaveBeenCalledTimes(1));
+    accept();
+    await Promise.all([first, ...others]);
+    expect(bookmark).toHaveBeenCalledTimes(1);
+  });
+
+  it('a list load begun before the update was accepted does not make it go again; a later reaction does', async () => {
+    const { client } = setUp();
+    const bookmark = vi.spyOn(workspaceService, 'updateWorkspaceBookmark').mockResolvedValue({} as never);
+    await updateReadMarker(client, 'w1');
+    client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), [{ workspace_id: 'w1', bookmark: { message_id: 'm1' } }]);
+    await updateReadMarker(client, 'w1');
+    expect(bookmark).toHaveBeenCalledTimes(1);
+
+    client.setQueryData(queryKeys.getNewMessageReactions(), [{ workspace_id: 'w1' }]);
+    await updateReadMarker(client, 'w1');
+    expect(bookmark).toHaveBeenCalledTimes(2);
   });
 
   it('a refused update keeps the local removal and refetches nothing', async () => {

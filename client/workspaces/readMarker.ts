@@ -24,25 +24,79 @@ export function readMarkerTarget(
   return newestMessageId;
 }
 
-export async function updateReadMarker(client: QueryClient, workspaceId: string): Promise<void> {
+interface Flight {
+  again: boolean;
+}
+
+// Per query client (one per session): the update on its way for each workspace, and the marker the
+// service last accepted from here.
+const flights = new WeakMap<QueryClient, Map<string, Flight>>();
+const accepted = new WeakMap<QueryClient, Map<string, string>>();
+
+function perClient<T>(table: WeakMap<QueryClient, Map<string, T>>, client: QueryClient): Map<string, T> {
+  let map = table.get(client);
+  if (!map) {
+    map = new Map();
+    table.set(client, map);
+  }
+  return map;
+}
+
+function dropWorkspaceElements(client: QueryClient, queryKey: readonly unknown[], workspaceId: string): void {
+  client.setQueryData<ActivityElement[]>(queryKey, (list) => list?.filter((e) => !sameId(e.workspace_id, workspaceId)));
+}
+
+async function updateOnce(client: QueryClient, workspaceId: string): Promise<void> {
   const newest = dedupeMessages(cachedMessages(client, workspaceId)?.messages ?? [])[0];
-  const target = readMarkerTarget(
-    newest === undefined ? undefined : String(newest.message_id),
-    findWorkspace(client, workspaceId)?.bookmark?.message_id,
-    client.getQueryData<ActivityElement[]>(queryKeys.getNewMessageReactions()),
-    workspaceId,
-  );
+  const newestId = newest === undefined ? undefined : String(newest.message_id);
+  // A list load begun before the last update was accepted still carries the marker before it.
+  const acceptedId = perClient(accepted, client).get(workspaceId);
+  const bookmarkId = acceptedId !== undefined && acceptedId === newestId ? acceptedId : findWorkspace(client, workspaceId)?.bookmark?.message_id;
+  const target = readMarkerTarget(newestId, bookmarkId, client.getQueryData<ActivityElement[]>(queryKeys.getNewMessageReactions()), workspaceId);
   if (target === undefined) return;
-  client.setQueryData<ActivityElement[]>(queryKeys.getUnreadWorkspaceMessages(), (list) =>
-    list?.filter((e) => !sameId(e.workspace_id, workspaceId)),
-  );
+  // The update clears both lists' entries for the workspace on the service. They go at once; a
+  // refetch already on its way would bring them back, and its cancellation restores what it began
+  // with, so they go once more after it.
+  const unreadKey = queryKeys.getUnreadWorkspaceMessages();
+  const reactionsKey = queryKeys.getNewMessageReactions();
+  const drop = () => {
+    dropWorkspaceElements(client, unreadKey, workspaceId);
+    dropWorkspaceElements(client, reactionsKey, workspaceId);
+  };
+  drop();
+  await Promise.all([client.cancelQueries({ queryKey: unreadKey, exact: true }), client.cancelQueries({ queryKey: reactionsKey, exact: true })]);
+  drop();
   try {
     await workspaceService.updateWorkspaceBookmark(workspaceId, target);
   } catch {
     return;
   }
+  perClient(accepted, client).set(workspaceId, target);
   editWorkspace(client, workspaceId, (w) => ({ ...w, bookmark: { message_id: target } }));
-  await client.invalidateQueries({ queryKey: queryKeys.getUnreadWorkspaceMessages(), exact: true, refetchType: 'none' });
-  await client.invalidateQueries({ queryKey: queryKeys.getNewMessageReactions(), exact: true, refetchType: 'none' });
+  await client.invalidateQueries({ queryKey: unreadKey, exact: true, refetchType: 'none' });
+  await client.invalidateQueries({ queryKey: reactionsKey, exact: true, refetchType: 'none' });
   await refetchActivityLists(client);
+}
+
+/**
+ * Moves the marker when it should move. One update per workspace at a time: triggers while one is
+ * on its way are looked at again once it has settled, when the marker and the lists are up to date.
+ */
+export async function updateReadMarker(client: QueryClient, workspaceId: string): Promise<void> {
+  const running = perClient(flights, client);
+  const current = running.get(workspaceId);
+  if (current) {
+    current.again = true;
+    return;
+  }
+  const flight: Flight = { again: false };
+  running.set(workspaceId, flight);
+  try {
+    do {
+      flight.again = false;
+      await updateOnce(client, workspaceId);
+    } while (flight.again);
+  } finally {
+    running.delete(workspaceId);
+  }
 }
