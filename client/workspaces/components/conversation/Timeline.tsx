@@ -1,7 +1,7 @@
 // The open workspace's messages, oldest at the top, virtualised; the rows before and after them,
 // and the scrolling rules the rest of the page relies on (`atWorkspaceBottom`, `forceMessageScroll`).
 import { ActionIcon, Badge, Box, Center, Loader, Text } from '@mantine/core';
-import { useEffect, useMemo, useRef } from 'react';
+import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
 import type { TypingMember } from '../../../core/state/store/workspaceSlice';
@@ -78,7 +78,67 @@ function scrollToNewest(list: VirtuosoHandle | null): void {
   requestAnimationFrame(() => list.scrollTo({ top: Number.MAX_SAFE_INTEGER }));
 }
 
-const FOLLOW_ON_OPEN_MS = 2000;
+const SCROLL_BACK_KEYS = new Set(['ArrowUp', 'PageUp', 'Home']);
+
+/**
+ * Whether the timeline holds on to its newest message: from opening, and from each return to the
+ * newest, until the user scrolls back themselves. Rows measured late (long texts, link cards, a
+ * loaded machine) and messages brought by the opening pull then keep the newest in view, however
+ * long that takes; the user's own scrolling is never undone.
+ */
+function useHoldNewest(virtuoso: RefObject<VirtuosoHandle | null>) {
+  const holding = useRef(true);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  useEffect(() => {
+    if (!scroller) return;
+    const letGo = () => {
+      holding.current = false;
+    };
+    const onWheel = (event: WheelEvent) => {
+      if (event.deltaY < 0) letGo();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (SCROLL_BACK_KEYS.has(event.key)) letGo();
+    };
+    // A press on the scroller itself, not on a row, is a press on its scroll bar.
+    const onPointer = (event: PointerEvent) => {
+      if (event.target === scroller) letGo();
+    };
+    scroller.addEventListener('wheel', onWheel, { passive: true });
+    scroller.addEventListener('touchmove', letGo, { passive: true });
+    scroller.addEventListener('keydown', onKey);
+    scroller.addEventListener('pointerdown', onPointer);
+    return () => {
+      scroller.removeEventListener('wheel', onWheel);
+      scroller.removeEventListener('touchmove', letGo);
+      scroller.removeEventListener('keydown', onKey);
+      scroller.removeEventListener('pointerdown', onPointer);
+    };
+  }, [scroller]);
+  return useMemo(
+    () => ({
+      holding,
+      scrollerRef: (element: HTMLElement | Window | null) => setScroller(element instanceof HTMLElement ? element : null),
+      /** To the newest message, and hold on to it. */
+      toNewest: () => {
+        holding.current = true;
+        scrollToNewest(virtuoso.current);
+      },
+      /** The view reached or left its end; reaching it, by any means, holds on again. */
+      atBottomChanged: (atBottom: boolean) => {
+        if (atBottom) holding.current = true;
+      },
+      /** A row was measured or a message came: back to the newest while holding on to it. */
+      keepUp: () => {
+        if (holding.current) scrollToNewest(virtuoso.current);
+      },
+      letGo: () => {
+        holding.current = false;
+      },
+    }),
+    [virtuoso],
+  );
+}
 
 /** The newest message (last: the timeline runs oldest first) is another one than before. */
 function newerMessageArrived(before: readonly Message[], after: readonly Message[]): boolean {
@@ -123,41 +183,39 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
     [workspace, messages.length, typing, onMarkerVisible],
   );
 
-  // Opening starts at the newest message (initialTopMostItemIndex); sending, a message or typing
-  // while at the newest, and other screens ask for it through `forceMessageScroll`.
+  const hold = useHoldNewest(virtuoso);
+
+  // Opening starts at the newest message (initialTopMostItemIndex) and holds on to it; sending, a
+  // message or typing while at the newest, and other screens ask for it through `forceMessageScroll`.
   useEffect(() => {
     if (!loaded || !forceScroll) return;
-    scrollToNewest(virtuoso.current);
+    hold.toNewest();
     useAppStore.getState().setForceMessageScroll(false);
-  }, [loaded, forceScroll]);
+  }, [loaded, forceScroll, hold]);
 
-  // Rows are measured after the first positioning, and the opening pull may bring newer messages
-  // before the end marker has reported itself: for a moment after opening, the newest stays in view.
-  const openedAt = useRef<number | null>(null);
-  useEffect(() => {
-    if (loaded && openedAt.current === null) openedAt.current = performance.now();
-  }, [loaded]);
-
-  // A message that disappears leaves the view at the one before it.
+  // A newer message keeps the newest in view while holding on to it or at it; a message that
+  // disappears leaves the view at the one before it.
   useEffect(() => {
     const before = previous.current;
     const index = removedIndex(before, messages);
     previous.current = messages;
+    const following = hold.holding.current || useAppStore.getState().atWorkspaceBottom;
     if (newerMessageArrived(before, messages)) {
-      const opening = openedAt.current !== null && performance.now() - openedAt.current < FOLLOW_ON_OPEN_MS;
-      if (opening || useAppStore.getState().atWorkspaceBottom) scrollToNewest(virtuoso.current);
+      if (following) hold.toNewest();
       return;
     }
     if (index === undefined || messages.length === 0) return;
-    if (useAppStore.getState().atWorkspaceBottom) scrollToNewest(virtuoso.current);
+    if (following) hold.toNewest();
     else virtuoso.current?.scrollToIndex({ index: Math.max(0, index - 1), align: 'end' });
-  }, [messages]);
+  }, [messages, hold]);
 
   useEffect(() => {
     if (selectedMessageId === null) return;
     const index = messages.findIndex((m) => String(m.message_id) === String(selectedMessageId));
-    if (index >= 0) virtuoso.current?.scrollToIndex({ index, align: 'center' });
-  }, [selectedMessageId, messages]);
+    if (index < 0) return;
+    hold.letGo();
+    virtuoso.current?.scrollToIndex({ index, align: 'center' });
+  }, [selectedMessageId, messages, hold]);
 
   const waitingCount =
     activity.unread.filter((e) => sameId(e.workspace_id, workspaceId)).length +
@@ -176,7 +234,10 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
           defaultItemHeight={ESTIMATED_ROW_PX}
           increaseViewportBy={OVERSCAN_ROWS[layout] * ESTIMATED_ROW_PX}
           initialTopMostItemIndex={messages.length > 0 ? { index: 'LAST', align: 'end' } : 0}
-          followOutput={(bottom) => (bottom ? 'auto' : false)}
+          followOutput={(bottom) => (bottom || hold.holding.current ? 'auto' : false)}
+          scrollerRef={hold.scrollerRef}
+          atBottomStateChange={hold.atBottomChanged}
+          totalListHeightChanged={hold.keepUp}
           components={{ Header: TopRow, Footer: BottomRow }}
           itemContent={(_index, message) =>
             message.system_generated ? (
@@ -207,7 +268,7 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
           size="lg"
           variant="filled"
           aria-label="Scroll to newest message"
-          onClick={() => scrollToNewest(virtuoso.current)}
+          onClick={hold.toNewest}
         >
           <span aria-hidden="true">{'\u2193'}</span>
           {waitingCount > 0 && (
