@@ -1,8 +1,10 @@
+import 'fake-indexeddb/auto';
 import { MantineProvider } from '@mantine/core';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { httpClient } from '../../../core/http/httpClient';
+import { outbox } from '../../../core/state/outbox/appOutbox';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { fakeAdapter, type SeenRequest } from '../../../test/fakeAdapter';
 import { registerWorkspaceOperations } from '../../api/registerWorkspaceOperations';
@@ -11,7 +13,10 @@ import { Composer } from './Composer';
 const original = httpClient.defaults.adapter;
 let seen: SeenRequest[];
 
-beforeEach(() => {
+// Sends go through the outbox, which keeps them for the signed-in user.
+let users = 0;
+beforeEach(async () => {
+  await outbox.setUser(`composer-user-${++users}`);
   useAppStore.setState({ workspaceMessages: {}, workspaceDrafts: {} });
   const fake = fakeAdapter((request) =>
     request.method === 'POST' && request.url.endsWith('/messages')
@@ -21,9 +26,10 @@ beforeEach(() => {
   seen = fake.seen;
   httpClient.defaults.adapter = fake.adapter;
 });
-afterEach(() => {
+afterEach(async () => {
   cleanup();
   httpClient.defaults.adapter = original;
+  await outbox.setUser(null);
 });
 
 function renderComposer(workspaceId: string) {
