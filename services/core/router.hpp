@@ -167,7 +167,7 @@ class Router {
 
   void set_verifier(const TokenVerifier* verifier) { verifier_ = verifier; }
   // Bodies of kOffThreadBodyBytes or more are parsed as JSON on `workers` before their handler runs
-  // on `home`, and freed there after it: one caller's large body never holds up the others'
+  // on `home`, and freed on `workers` after it: one caller's large body never holds up the others'
   // answers. Without workers every body is parsed on the I/O thread when the handler reads it.
   void set_body_parser(Workers& workers, Scheduler& home) {
     parse_workers_ = &workers;
@@ -182,7 +182,7 @@ class Router {
   // Never throws: unknown routes answer 404, a known path with another method 405, failures
   // of handlers their ApiError (or 400 for JSON type errors, 500 for anything else). `send` gets
   // the answer once on the I/O thread: at once for a synchronous route, later for an asynchronous
-  // one. `request` must stay alive until then.
+  // one or a body parsed off the I/O thread. `request` must stay alive until then.
   void dispatch(const Request& request, Match match, std::function<void(Response)> send) const;
 
  private:
