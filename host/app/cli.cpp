@@ -59,6 +59,10 @@ std::variant<Options, UsageError> parse_options(const std::vector<std::string>& 
     } else if (arg.rfind("--data-dir", 0) == 0) {
       options.data_dir = value("--data-dir");
       if (!options.data_dir || options.data_dir->empty()) return UsageError{"--data-dir needs a folder"};
+    } else if (!arg.empty() && arg[0] != '-') {
+      // A file or address the desktop passes from the launcher (Exec=talvo %U): there is nothing to
+      // open it in, and the window starts as always.
+      continue;
     } else {
       return UsageError{"unknown argument: " + arg};
     }

@@ -29,6 +29,12 @@ TEST(Cli, UsageErrors) {
   for (const auto& args : bad) EXPECT_TRUE(std::holds_alternative<UsageError>(parse_options(args, std::nullopt))) << args[0];
 }
 
+TEST(Cli, FilesFromTheLauncherAreIgnored) {
+  const auto options = std::get<Options>(parse_options({"/home/ann/a.pdf", "--automation", "https://example.com/x"}, std::nullopt));
+  EXPECT_TRUE(options.automation);
+  EXPECT_FALSE(options.dev_url) << "an address from the launcher is not a development server";
+}
+
 TEST(Cli, HttpOrigin) {
   EXPECT_EQ(http_origin("http://127.0.0.1:4003/index.html?x#y"), "http://127.0.0.1:4003");
   EXPECT_EQ(http_origin("HTTPS://Dev.Local"), "https://dev.local");

@@ -25,6 +25,7 @@ cd "$repo"
 # its steps) needs more than four minutes on a loaded machine.
 TALVO_HOST_BIN="$out/host/talvo" TALVO_X11_TOOL="$out/host/talvo_test_x11" \
 TALVO_SERVICES_BIN="$out/services/talvo-services" TALVO_ARTIFACTS="$artifacts" \
+TALVO_SESSION_PEER="$out/host/talvo_test_session_peer" \
   node --test --test-concurrency=1 --test-timeout=600000 \
     --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$artifacts/report.tap" \
