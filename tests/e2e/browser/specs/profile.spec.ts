@@ -32,7 +32,17 @@ test('the profile photo changes from initials to the uploaded crop', async ({ pa
   expect(await avatar.getAttribute('src')).toMatch(/^blob:/);
 });
 
-test('"Request Support" opens the support page in a new window', async ({ page }) => {
+test('"Request Support" without a support conversation opens the support page in a new window', async ({ page }) => {
+  // Every account has a conversation with the support account (people.spec.ts opens it): here the list
+  // comes without it.
+  await page.route('**/workspace/workspaces**', async (route) => {
+    const response = await route.fetch();
+    const body: unknown = await response.json();
+    const withoutSupport = Array.isArray(body)
+      ? body.filter((w: { primary_user?: { role_id?: unknown } }) => Number(w.primary_user?.role_id) !== 3)
+      : body;
+    await route.fulfill({ response, json: withoutSupport });
+  });
   await onProfile(page, 'Margaret', 'Hamilton');
   // The support site is outside this machine: answer it here and see which address the window asked for.
   const asked: string[] = [];
