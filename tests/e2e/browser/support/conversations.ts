@@ -62,9 +62,15 @@ export async function tokenOf(user: DemoUser): Promise<string> {
  * A context signed in as `user` (the stored token set a sign-in leaves, written before the first load
  * only, so that a reload keeps what the app wrote since) with "/workspaces" open.
  */
-export async function openAs(browser: Browser, user: DemoUser, viewport = { width: 1280, height: 800 }): Promise<{ context: BrowserContext; page: Page }> {
+export async function openAs(
+  browser: Browser,
+  user: DemoUser,
+  viewport = { width: 1280, height: 800 },
+  beforeLoad?: (context: BrowserContext) => Promise<void>,
+): Promise<{ context: BrowserContext; page: Page }> {
   const set = await tokenSetOf(user);
   const context = await browser.newContext({ viewport });
+  await beforeLoad?.(context);
   await context.addInitScript((stored) => {
     if (localStorage.getItem('access_token')) return;
     localStorage.setItem('access_token', stored.access_token);
@@ -107,6 +113,18 @@ export async function sendAs(user: DemoUser, workspaceId: string, content: strin
     content,
     date_sent: new Date().toISOString(),
   })) as MessageRecord;
+}
+
+export async function editAs(user: DemoUser, workspaceId: string, messageId: string, content: string): Promise<void> {
+  await callAs(await tokenOf(user), 'PUT', ws(`/workspaces/${workspaceId}/messages/${messageId}`), { content });
+}
+
+export async function deleteAs(user: DemoUser, workspaceId: string, messageId: string): Promise<void> {
+  await callAs(await tokenOf(user), 'DELETE', ws(`/workspaces/${workspaceId}/messages/${messageId}`));
+}
+
+export async function reactAs(user: DemoUser, workspaceId: string, messageId: string, type: string): Promise<void> {
+  await callAs(await tokenOf(user), 'POST', ws(`/workspaces/${workspaceId}/messages/${messageId}/reaction/${type}`));
 }
 
 export async function hideAs(user: DemoUser, workspaceId: string, hidden: boolean): Promise<void> {
