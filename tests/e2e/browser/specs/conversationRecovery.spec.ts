@@ -5,6 +5,7 @@ import { expect, test, type BrowserContext, type Page, type WebSocketRoute } fro
 import {
   AVERY,
   JORDAN,
+  LIVE,
   MORGAN,
   bubble,
   composer,
@@ -17,10 +18,8 @@ import {
   openConversation,
   reactAs,
   sendAs,
+  unique,
 } from '../support/conversations';
-
-const LIVE = { timeout: 20000 };
-const unique = (text: string): string => `${text} ${Math.random().toString(36).slice(2, 8)}`;
 
 test.describe.configure({ timeout: 120000 });
 

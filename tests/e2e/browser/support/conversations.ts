@@ -21,6 +21,12 @@ export const MORGAN: DemoUser = { userId: 'demo00000000000000000003', e164: '+12
 
 export const fullName = (user: DemoUser): string => `${user.firstName} ${user.lastName}`;
 
+/** Live steps cross the hub and the other browser: generous on a loaded machine, still bounded. */
+export const LIVE = { timeout: 20000 };
+
+/** Texts of this run only: the demo conversations outlive a test. */
+export const unique = (text: string): string => `${text} ${Math.random().toString(36).slice(2, 8)}`;
+
 interface TokenSet {
   access_token: string;
   expires_in: number;
