@@ -1,5 +1,6 @@
 #pragma once
-// People service (/mgmt): profiles, photos, terms, push muting, membership lookup, usage events.
+// People service (/mgmt): profiles, photos, terms, push muting, membership lookup, usage events,
+// connections and invitations.
 #include "core/router.hpp"
 #include "core/service_context.hpp"
 
