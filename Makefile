@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 OUT   ?= out
 
-.PHONY: run test deps bundle native clean
+.PHONY: run test deps bundle native package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -19,6 +19,10 @@ run: native
 
 test: native
 	@scripts/test-all.sh $(OUT)
+
+# The Debian packages talvo and talvo-local-services, into $(OUT)/package/.
+package: deps
+	@scripts/build-package.sh $(OUT)
 
 clean:
 	rm -rf $(OUT) build
