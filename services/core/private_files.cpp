@@ -9,8 +9,10 @@
 
 namespace talvo {
 
-void create_private_dir(const std::filesystem::path& dir) {
-  if (std::filesystem::is_directory(dir)) return;
+void create_private_dir(const std::filesystem::path& path) {
+  if (std::filesystem::is_directory(path)) return;
+  std::filesystem::path dir = path.lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();  // "data/" names "data"
   if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     throw std::filesystem::filesystem_error("cannot create folder", dir, std::error_code(errno, std::generic_category()));

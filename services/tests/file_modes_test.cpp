@@ -47,9 +47,10 @@ class FileModes : public ::testing::Test {
 };
 
 TEST_F(FileModes, AreCreatedForTheOwnerAlone) {
-  const fs::path data_dir = root_ / "new" / "data";
-  use(data_dir);
-  EXPECT_EQ(mode_of(data_dir), 0700);
+  for (const fs::path& data_dir : {root_ / "new" / "data", root_ / "slash" / "data/"}) {
+    use(data_dir);
+    EXPECT_EQ(mode_of(data_dir), 0700) << data_dir;
+  }
 }
 
 TEST_F(FileModes, FilesLeftWithWiderModesAreNarrowedAtStart) {
