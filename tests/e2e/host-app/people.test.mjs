@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { callServices } from '../support/app.mjs';
 import { startHost } from '../host/harness.mjs';
 import { button, byPlaceholder, vaultWindow } from './vaultWindow.mjs';
-import { repo, startWorld, withEvidence } from './world.mjs';
+import { eventually, repo, startWorld, withEvidence } from './world.mjs';
 
 const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
 mkdirSync(artifacts, { recursive: true });
@@ -63,9 +63,9 @@ describe('people in the desktop window', () => {
     await driver.wait(async () => (await dialogText('Connection Requests'))?.includes(`${bo.first} ${bo.last}`), 15000, 'the Connection Requests dialog');
     await steps.click(button('Accept'));
     await steps.click(button('Message'), 15000);
-    await steps.find(byPlaceholder('Type message here...'), 15000);
+    await steps.find({ css: '[placeholder="Type message here..."]' }, 15000);
     assert.equal(await currentPath(), '/workspaces');
-    assert.equal(await dialogText('Connection Requests'), null, 'the dialog closed');
+    await driver.wait(async () => (await driver.findElements({ css: '[data-testid="invitation-card"]' })).length === 0, 10000, 'the dialog closed');
   }));
 
   test('the People page lists the inviter under "Connections", connected today', withEvidence(() => host, 'people-page', async () => {
@@ -74,10 +74,14 @@ describe('people in the desktop window', () => {
     const row = { xpath: `//*[@data-testid="connection-row"][contains(., "${bo.first} ${bo.last}")]` };
     await steps.click(row, 15000);
     const today = new Date().toLocaleDateString('en-US', { month: 'long', day: '2-digit', year: 'numeric' });
-    await steps.untilText('Connected Since');
-    await steps.untilText(today);
+    // The text as written (labels are shown in capitals).
+    const profile = () => host.driver.executeScript(`return document.querySelector('[data-testid="connection-profile"]')?.textContent ?? ''`);
+    await eventually(async () => {
+      const text = await profile();
+      return text.includes('Connected Since') && text.includes(today) && text.includes(`${bo.first} ${bo.last}`) ? true : undefined;
+    }, 'the profile connected since today');
     const sections = await host.driver.executeScript(
-      `return [...document.querySelectorAll('[data-testid="people-header"]')].map((h) => h.innerText)`,
+      `return [...document.querySelectorAll('[data-testid="people-header"]')].map((h) => h.textContent.trim())`,
     );
     assert.deepEqual(sections, ['Connections'], 'no requests are left, in either direction');
   }));
