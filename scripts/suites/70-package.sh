@@ -2,7 +2,8 @@
 # The Debian packages: built by make package's script, unpacked into a scratch root with dpkg -x, and
 # checked there: the desktop entry and the metainfo validate, every icon is in place, the
 # dependencies were read from the libraries, and the unpacked talvo starts under Xvfb at the sign-in
-# screen of its embedded bundle. usage: 70-package.sh [OUT]
+# screen of its embedded bundle (the window test of the embedded bundle, run on the unpacked binary).
+# usage: 70-package.sh [OUT]
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-out}
@@ -62,7 +63,7 @@ window() {
     (cd "$repo/tests/e2e/host" && npm ci --no-audit --no-fund --loglevel=error </dev/null) || return 1
   fi
   TALVO_HOST_BIN="$root/usr/bin/talvo" TALVO_ARTIFACTS="$artifacts" \
-    node --test --test-reporter=spec "$repo/tests/e2e/package/installed.test.mjs" </dev/null
+    node --test --test-reporter=spec "$repo/tests/e2e/host-app/embedded.test.mjs" </dev/null
 }
 
 check desktop-entry-validates desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
