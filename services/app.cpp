@@ -4,17 +4,20 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "attachments/attachment_service.hpp"
 #include "auth/auth_service.hpp"
 #include "content/bench_sink.hpp"
 #include "content/content_service.hpp"
 #include "core/private_files.hpp"
 #include "core/router.hpp"
+#include "external_files/external_files_service.hpp"
 #include "net/event_loop.hpp"
 #include "net/http_server.hpp"
 #include "notes/note_service.hpp"
 #include "passwords/password_service.hpp"
 #include "people/connections.hpp"
 #include "people/people_service.hpp"
+#include "portal/portal_service.hpp"
 #include "push/push_service.hpp"
 #include "realtime/hub.hpp"
 #include "realtime/realtime_service.hpp"
@@ -58,6 +61,9 @@ bool migrate_all(Store& store) {
   migrate_notes(store);
   migrate_workspaces(store);
   migrate_realtime(store);
+  migrate_attachments(store);
+  migrate_external_files(store);
+  migrate_portal(store);
   return true;
 }
 
@@ -89,6 +95,9 @@ struct App::Impl {
     register_note_routes(router, context);
     register_workspace_routes(router, context);
     register_content_routes(router, context);
+    register_attachment_routes(router, context);
+    register_external_file_routes(router, context);
+    register_portal_routes(router, context);
     if (config.bench_sink) register_bench_sink_route(router, context);
     register_realtime_routes(router, context);
     server.add_upgrade("/realtime/hub", hub);

@@ -23,6 +23,7 @@ constexpr std::string_view kUsage = R"(usage: talvo-services [options]
   --required-version V      published required client version (default 2.6.5)
   --vault-quota-mib N       vault space per user in MiB (default 10240)
   --vault-file-limit-mib N  largest vault file in MiB (default 2048)
+  --share-link-days N       days a secure link to shared files stays open (default 7)
   --password-passphrase P   passphrase of the example and demo password entries: the
                             clients' PASSWORD_PUBLIC_KEY (default: the local profile's)
   --bench-sink              for benchmarks only: POST /bench-sink takes one whole upload
@@ -114,6 +115,11 @@ std::optional<talvo::Config> parse_flags(const std::vector<std::string_view>& ar
       config.vault_quota_bytes = mib(value());
     } else if (flag == "--vault-file-limit-mib") {
       config.vault_file_limit_bytes = mib(value());
+    } else if (flag == "--share-link-days") {
+      const std::string_view text = value();
+      const auto days = parse_integer(text, 1, 3650);
+      if (!days) throw UsageError{"--share-link-days takes a number of days from 1 to 3650, not '" + std::string(text) + "'"};
+      config.share_link_days = static_cast<int>(*days);
     } else if (flag == "--password-passphrase") {
       const std::string_view text = value();
       if (text.empty()) throw UsageError{"--password-passphrase needs a passphrase"};

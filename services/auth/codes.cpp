@@ -23,29 +23,34 @@ std::string code_digest(std::string_view mobile_number, std::string_view code) {
 }  // namespace
 
 void send_code(Store& store, const Clock& clock, const std::filesystem::path& outbox, std::string_view mobile_number) {
+  issue_code(store, clock, outbox, {mobile_number, mobile_number, kCodeLifetime, true});
+}
+
+void issue_code(Store& store, const Clock& clock, const std::filesystem::path& outbox, const ScopedCode& request) {
+  const std::string_view key = request.key;
   const std::int64_t now = clock.unix_seconds();
   const bool over_limit = store.transaction([&] {
     {
       Statement lock = store.prepare("SELECT locked_until FROM auth_locks WHERE mobile_number = ?1");
-      lock.bind(1, mobile_number);
+      lock.bind(1, key);
       if (lock.step() && lock.integer(0) > now) return true;
     }
-    store.prepare("DELETE FROM auth_locks WHERE mobile_number = ?1").bind(1, mobile_number).run();
+    store.prepare("DELETE FROM auth_locks WHERE mobile_number = ?1").bind(1, key).run();
     store.prepare("DELETE FROM auth_code_requests WHERE requested_at <= ?1").bind(1, now - kCodeWindow.count()).run();
 
     std::int64_t recent = 0;
     {
       Statement count = store.prepare("SELECT COUNT(*) FROM auth_code_requests WHERE mobile_number = ?1");
-      count.bind(1, mobile_number);
+      count.bind(1, key);
       count.step();
       recent = count.integer(0);
     }
     if (recent >= kCodesPerWindow) {
       store.prepare("INSERT INTO auth_locks (mobile_number, locked_until) VALUES (?1, ?2)")
-          .bind(1, mobile_number)
+          .bind(1, key)
           .bind(2, now + kLockDuration.count())
           .run();
-      store.prepare("DELETE FROM auth_code_requests WHERE mobile_number = ?1").bind(1, mobile_number).run();
+      store.prepare("DELETE FROM auth_code_requests WHERE mobile_number = ?1").bind(1, key).run();
       // An outstanding code stays usable: the lock is against texting, not against signing in.
       return true;
     }
@@ -56,21 +61,23 @@ void send_code(Store& store, const Clock& clock, const std::filesystem::path& ou
             "INSERT INTO auth_codes (mobile_number, code_digest, expires_at, wrong_tries) VALUES (?1, ?2, ?3, 0) "
             "ON CONFLICT(mobile_number) DO UPDATE SET code_digest = excluded.code_digest, "
             "expires_at = excluded.expires_at, wrong_tries = 0")
-        .bind(1, mobile_number)
-        .bind(2, code_digest(mobile_number, code))
-        .bind(3, now + kCodeLifetime.count())
+        .bind(1, key)
+        .bind(2, code_digest(key, code))
+        .bind(3, now + request.lifetime.count())
         .run();
     store.prepare("INSERT INTO auth_code_requests (mobile_number, requested_at) VALUES (?1, ?2)")
-        .bind(1, mobile_number)
+        .bind(1, key)
         .bind(2, now)
         .run();
+    if (!request.text) return false;
     // Texted last, inside the transaction: when the outbox cannot be written nothing is kept.
-    if (!people::append_to_outbox(outbox,
-                                  {{"mobile_number", mobile_number}, {"code", code}, {"at", iso8601(clock.now())}})) {
+    if (!people::append_to_outbox(outbox, {{"mobile_number", request.mobile_number},
+                                           {"code", code},
+                                           {"at", iso8601(clock.now())}})) {
       std::cerr << "cannot append to the SMS outbox " << outbox << '\n';
       throw ApiError(400, "code-failed-to-send", "The verification code could not be sent.");
     }
-    std::cerr << "[sms] to " << mobile_number << ": your TALVO verification code is " << code << std::endl;
+    std::cerr << "[sms] to " << request.mobile_number << ": your TALVO verification code is " << code << std::endl;
     return false;
   });
   if (over_limit) throw_locked();

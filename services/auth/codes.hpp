@@ -25,6 +25,18 @@ inline constexpr std::chrono::seconds kLockDuration{5 * 60};
 // and 400 code-failed-to-send when the outbox cannot be written.
 void send_code(Store& store, const Clock& clock, const std::filesystem::path& outbox, std::string_view mobile_number);
 
+// A code under the same limits and lock, kept under `key` instead of the bare number (so that
+// codes of another purpose never sign anyone in), texted to `mobile_number` only when `text` is
+// set. Without it the same work is done and nothing is sent: callers that must not reveal whether
+// a number qualifies answer alike either way. Check it with check_code(..., key, ...).
+struct ScopedCode {
+  std::string_view key;
+  std::string_view mobile_number;
+  std::chrono::seconds lifetime;
+  bool text;
+};
+void issue_code(Store& store, const Clock& clock, const std::filesystem::path& outbox, const ScopedCode& code);
+
 enum class CodeCheck {
   Accepted,  // the code was right; it is used up
   WrongCanRetry,

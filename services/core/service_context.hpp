@@ -24,6 +24,7 @@ struct Config {
   std::int64_t vault_file_limit_bytes = std::int64_t{2} << 30;  // per file; --vault-file-limit-mib
   std::string public_base_url;           // e.g. "http://127.0.0.1:8600", known once bound
   bool bench_sink = false;               // --bench-sink: the benchmarks' upload reference route
+  int share_link_days = 7;               // --share-link-days: how long a secure link opens
   // --password-passphrase: what the example and demo password entries are enciphered with; it must
   // be the clients' PASSWORD_PUBLIC_KEY. The default is the local settings profile's throwaway value.
   std::string password_passphrase = "local-only-key";
