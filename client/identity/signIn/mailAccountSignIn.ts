@@ -1,7 +1,6 @@
 // A sign-in started from a mail add-on carries the mail account's id in its query text; once the token set
 // is stored, the attachment service links that account to the user.
-import { httpClient, JSON_HEADERS, serviceUrl } from '../../core/http/httpClient';
-import { settings } from '../../core/settings/settings';
+import { attachmentService } from '../api/attachmentService';
 
 export type MailAccount = { gmailId: string } | { outlookId: string };
 
@@ -16,7 +15,6 @@ export function mailAccountFromSearch(search: unknown): MailAccount | null {
   return null;
 }
 
-export async function signInMailAccount(account: MailAccount): Promise<void> {
-  const path = 'gmailId' in account ? '/loginGmailUser' : '/login-outlook-user';
-  await httpClient.post(serviceUrl(settings.ATTACHMENT_API_BASE_URL, path), JSON.stringify(account), { headers: JSON_HEADERS });
+export function signInMailAccount(account: MailAccount): Promise<void> {
+  return 'gmailId' in account ? attachmentService.loginGmailUser(account.gmailId) : attachmentService.loginOutlookUser(account.outlookId);
 }

@@ -1,5 +1,6 @@
 import { InvitationsDialog } from './InvitationsDialog';
 import { InviteMemberDialog } from './InviteMemberDialog';
+import { SecureLinkDialog } from '../secureLinks/SecureLinkDialog';
 
 /**
  * The people dialogs, mounted for the whole signed-in session: the received invitations open at
@@ -12,6 +13,7 @@ export function PeopleDialogs() {
       <InvitationsDialog kind="received" />
       <InvitationsDialog kind="sent" />
       <InviteMemberDialog />
+      <SecureLinkDialog />
     </>
   );
 }

@@ -21,6 +21,12 @@ export const passwordsFields: SliceFields<PasswordsFields> = {
   persisted: [],
 };
 
+/** A file offered to "Create Secure Link": a workspace file carries its workspace's id. */
+export interface SecureLinkFile {
+  file_id: string | number;
+  workspace_id?: string | number | null;
+}
+
 export interface PeopleFields {
   selectedConnectionId: string | null;
   selectedInvitationId: string | null;
@@ -30,6 +36,8 @@ export interface PeopleFields {
   receivedInvitationsModalIsOpen: boolean;
   /** "Invite Member" is open; it outlives the People page, since a sent invitation opens its conversation. */
   inviteMemberModalIsOpen: boolean;
+  /** The files "Create Secure Link" is open for; null while it is closed. */
+  secureLinkFiles: SecureLinkFile[] | null;
 }
 
 export const peopleFields: SliceFields<PeopleFields> = {
@@ -41,6 +49,7 @@ export const peopleFields: SliceFields<PeopleFields> = {
     sentInvitationsModalIsOpen: false,
     receivedInvitationsModalIsOpen: false,
     inviteMemberModalIsOpen: false,
+    secureLinkFiles: null,
   }),
   persisted: ['selectedInvitationId', 'sentInvitationsModalIsOpen', 'receivedInvitationsModalIsOpen'],
 };

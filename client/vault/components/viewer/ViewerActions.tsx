@@ -148,6 +148,9 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
           <Menu.Item closeMenuOnClick={false} onClick={() => save(targets, selectionMode)} rightSection={ring || undefined}>
             Download
           </Menu.Item>
+          <Menu.Item onClick={() => useAppStore.getState().setSecureLinkFiles(targets.map(({ file_id, workspace_id }) => ({ file_id, workspace_id })))}>
+            Create a Secure Link
+          </Menu.Item>
           {online && <Menu.Item onClick={() => setDialog('move')}>Change Vault Folder</Menu.Item>}
           <Menu.Item color="red" onClick={() => setDialog('delete')}>
             Delete File(s)
