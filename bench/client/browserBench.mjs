@@ -27,11 +27,14 @@ export function benchOptions(rounds) {
   return { chromium: values.chromium, rounds: Number(values.rounds) };
 }
 
-/** Resolves with `body({ browser, appUrl, work })`, the bundle served and the browser launched; `work` is removed after. */
-export async function withBundleAndBrowser(name, chromiumPath, body) {
+/**
+ * Resolves with `body({ browser, appUrl, work })`, the bundle served and the browser launched; `work` is removed after.
+ * `services`: where the bundle's services are (real ones, for a driver that measures against them).
+ */
+export async function withBundleAndBrowser(name, chromiumPath, body, services = SERVICES) {
   const work = mkdtempSync(path.join(os.tmpdir(), `talvo-bench-${name}-`));
   try {
-    const bundle = await serveBundle(buildBundle(work, SERVICES));
+    const bundle = await serveBundle(buildBundle(work, services));
     try {
       const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: ARGS });
       try {

@@ -105,7 +105,8 @@ export function passwordKind(client: QueryClient, service: PasswordService, box:
       if (entry.action !== 'create') return;
       const store = useAppStore.getState();
       if (recordId !== undefined && sameId(store.selectedPasswordId, entry.recordId)) store.setSelectedPasswordId(recordId);
-      void recordUsageEvent(USAGE_EVENTS.vaultPasswords.NEW_PASSWORDS_CREATED, createdNames([record]));
+      // Recorded for an entry saved while online; a replay of what waited offline records nothing.
+      if (!entry.verify) void recordUsageEvent(USAGE_EVENTS.vaultPasswords.NEW_PASSWORDS_CREATED, createdNames([record]));
     },
 
     gone(entry) {

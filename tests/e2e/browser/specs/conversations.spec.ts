@@ -20,7 +20,9 @@ import {
   sendFromComposer,
   unreadCount,
 } from '../support/conversations';
+import { ENV, required } from '../support/environment';
 import { appUrl } from '../support/flows';
+import { journal } from '../support/outboxJournal';
 
 // Live steps cross the hub and the other browser: generous on a loaded machine, still bounded.
 const LIVE = { timeout: 20000 };
@@ -119,7 +121,7 @@ test('the read marker clears the unread marks; a hidden conversation comes back 
   await avery.context.close();
 });
 
-test('offline: the receiver catches up when back online; an unsent message survives a reload and is resent', async ({ browser }) => {
+test('offline: the receiver catches up when back online; an unsent message survives a restart and is delivered once', async ({ browser }) => {
   const workspaceId = await directWorkspace(AVERY, JORDAN);
   const avery = await openAs(browser, AVERY);
   const jordan = await openAs(browser, JORDAN);
@@ -135,25 +137,27 @@ test('offline: the receiver catches up when back online; an unsent message survi
   await jordan.context.setOffline(false);
   await expect(bubble(jordan.page, missed)).toBeVisible(LIVE);
 
-  // Avery goes offline and sends: the copy stays on the device, flagged after a reload.
+  // Avery goes offline and sends: the copy stays on the device, flagged after a restart made while
+  // the services are still out of reach, and delivered once when they are back.
   await avery.context.setOffline(true);
   const unsent = unique('Written on the train');
   await sendFromComposer(avery.page, unsent);
   await expect(bubble(avery.page, unsent)).toBeVisible();
-  await expect.poll(() => storedAnywhere(avery.page, unsent), { ...LIVE, message: 'the unsent message is kept in local storage' }).toBe(true);
+  await expect.poll(async () => JSON.stringify(await journal(avery.page)).includes(unsent), { ...LIVE, message: 'the unsent message is kept in the outbox' }).toBe(true);
   await avery.page.close();
+  const services = `${required(ENV.servicesUrl)}/**`;
+  await avery.context.route(services, (route) => route.abort('internetdisconnected'));
   await avery.context.setOffline(false);
   const reloaded = await avery.context.newPage();
   await reloaded.goto(appUrl('/workspaces'));
+  await avery.context.unroute(services);
   await openConversation(reloaded, fullName(JORDAN));
-  await bubble(reloaded, unsent).getByRole('button', { name: 'Message not delivered' }).click();
-  const resend = reloaded.getByRole('dialog', { name: 'Actions' }).getByRole('button', { name: 'Resend Message' });
-  await expect(resend).toBeEnabled(LIVE);
-  await resend.click();
   await expect(bubble(jordan.page, unsent)).toBeVisible(LIVE);
-  // The resent message replaces the flagged copy: it shows once on each side.
+  // The send kept over the restart replaces its copy: it shows once on each side.
   await expect(bubble(reloaded, unsent)).toHaveCount(1, LIVE);
+  await expect(bubble(reloaded, unsent).getByRole('button', { name: 'Message not delivered' })).toHaveCount(0, LIVE);
   await expect(bubble(jordan.page, unsent)).toHaveCount(1);
+  expect((await latestMessages(AVERY, workspaceId)).filter((m) => m.content === unsent)).toHaveLength(1);
 
   await avery.context.close();
   await jordan.context.close();
@@ -172,6 +176,3 @@ function directTab(page: Page) {
   return page.getByRole('tab', { name: /Direct Messages/ });
 }
 
-async function storedAnywhere(page: Page, text: string): Promise<boolean> {
-  return page.evaluate((needle) => Object.values(localStorage).some((value) => value.includes(needle)), text);
-}

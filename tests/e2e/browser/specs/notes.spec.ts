@@ -5,6 +5,7 @@
 import { expect, test, type Page, type Route } from '@playwright/test';
 import { callAs, signInElsewhere } from '../support/api';
 import { appUrl, signInNewAccount } from '../support/flows';
+import { journal } from '../support/outboxJournal';
 
 interface StoredNote {
   note_id: string | number;
@@ -114,7 +115,7 @@ test('a note made offline survives a reload and is stored under the service id o
   await editor.getByTestId('note-body').click();
   await page.keyboard.type('Written offline');
   await expect(noteRow(page, 'Offline idea')).toContainText('Written offline');
-  const pendingKept = () => page.evaluate(() => Object.entries(localStorage).filter(([key]) => key.startsWith('pending-notes:')).map(([, value]) => value).join());
+  const pendingKept = async () => JSON.stringify(await journal(page)).replace(/^\[\]$/, '');
   await expect.poll(pendingKept).toContain('Written offline');
 
   // The notes service stays out of reach across the reload, so nothing can confirm the note before it.
@@ -125,8 +126,8 @@ test('a note made offline survives a reload and is stored under the service id o
   await expect(noteRow(page, 'Offline idea')).toContainText('Written offline');
   expect((await storedNotes(mobile.e164)).some((note) => note.name === 'Offline idea')).toBe(false);
 
-  await page.unroute('**/notes/notes**');
   const sent = saveHolding(page, 'Written offline');
+  await page.unroute('**/notes/notes**');
   await context.setOffline(true);
   await context.setOffline(false);
   const answer = (await (await sent).json()) as StoredNote;

@@ -79,6 +79,8 @@ test('an entry from creation to deletion: examples, reveal, copy, edit', async (
   await expect(page.getByTestId('password-view-title')).toHaveText('Zeta Bank');
   await expect(rows(page)).toHaveCount(examples + 1);
   await expect(row(page, 'Zeta Bank')).toHaveCount(1);
+  // Shown at once; stored once the service has answered.
+  await expect(row(page, 'Zeta Bank')).not.toContainText('Pending');
   const token = await signInElsewhere(mobile.e164);
   const created = (await storedEntries(token)).find((e) => e.name === 'Zeta Bank');
   expect(created).toMatchObject({ website_url: 'bank.example', user_name: 'ada@example.org', password_notes: 'pin at the branch' });
