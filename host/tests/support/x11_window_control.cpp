@@ -5,6 +5,7 @@
 //        talvo_test_x11 drop-text TITLE TEXT                 drops a piece of text (no file list)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -156,8 +157,11 @@ int drag(Display* display, Window target, const char* type_name, const std::stri
 int main(int argc, char** argv) {
   const std::string action = argc > 1 ? argv[1] : "";
   const bool dragging = action == "drop" || action == "hover" || action == "drop-text";
-  if (argc < 3 || (argc > 3 && !dragging) || (action == "drop-text" && argc != 4)) {
-    std::fprintf(stderr, "usage: talvo_test_x11 close|focus|blur|exists TITLE | drop|hover TITLE PATH... | drop-text TITLE TEXT\n");
+  const bool one_more = action == "drop-text" || action == "has-class";
+  if (argc < 3 || (argc > 3 && !dragging && !one_more) || (one_more && argc != 4)) {
+    std::fprintf(stderr,
+                 "usage: talvo_test_x11 close|focus|blur|exists TITLE | drop|hover TITLE PATH... | drop-text TITLE TEXT"
+                 " | has-class TITLE CLASS\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -186,6 +190,20 @@ int main(int argc, char** argv) {
   if (action == "exists") {
     XCloseDisplay(display);
     return 0;
+  }
+  if (action == "has-class") {
+    // Both parts of WM_CLASS, which docks match against a desktop entry's StartupWMClass.
+    XClassHint hint{};
+    bool same = false;
+    if (XGetClassHint(display, window, &hint) != 0) {
+      same = hint.res_name != nullptr && hint.res_class != nullptr && std::string(hint.res_name) == argv[3] &&
+             std::string(hint.res_class) == argv[3];
+      if (!same) std::fprintf(stderr, "talvo_test_x11: WM_CLASS is %s, %s\n", hint.res_name, hint.res_class);
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    XCloseDisplay(display);
+    return same ? 0 : 1;
   }
   if (action == "close") {
     XEvent event{};

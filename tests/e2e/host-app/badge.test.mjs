@@ -103,6 +103,7 @@ describe('the launcher count and clickable alerts', () => {
 
   test('a message for the inactive window raises the count and an alert whose click opens the conversation', withEvidence(() => host, 'badge-alert', async () => {
     await eventually(async () => ((await page()).text.includes('Vault') ? true : undefined), 'the signed-in window on the Vault', 20000);
+    assert.ok(host.windowManager('has-class', 'com.TALVO.mobile'), "the window's WM_CLASS names its desktop entry, so docks group them");
     const first = await eventually(() => peer.seen.launcher[0], 'the first count once the first fetches settled', 20000);
     assert.equal(first.app_uri, 'application://com.TALVO.mobile.desktop');
     assert.equal(first.count_visible, first.count > 0);
