@@ -128,6 +128,40 @@ describe('passwords through the outbox', () => {
   });
 });
 
+describe('what an earlier version kept in local storage', () => {
+  it('moves into the outbox once: shown in the list, then created and updated', async () => {
+    const clientId = '3f2b8c1e-8d4a-4c2b-9e1f-0a1b2c3d4e5f';
+    localStorage.setItem(
+      'pending-passwords:u1',
+      JSON.stringify([
+        { password_id: clientId, ...fields('Made Offline'), status: 'Pending' },
+        { password_id: '5', ...fields('Edited Offline'), status: 'Pending', date_last_updated: 't1' },
+      ]),
+    );
+    let sending = false;
+    const box = createOutbox({ storage: indexedDbStorage(), online: () => sending, onStorageFailure: () => undefined, legacyStorage: localStorage });
+    const { client, list, sent } = await setUp(
+      (request) =>
+        request.method === 'POST'
+          ? { status: 200, data: [{ ...(request.body as PasswordEntry[])[0], password_id: 's1' }] }
+          : { status: 200, data: { password_id: '5', ...fields('Edited Offline'), date_last_updated: 't2' } },
+      [{ password_id: '5', ...fields('Old'), date_last_updated: 't1' }],
+      box,
+    );
+    await box.setUser('u1');
+    expect(localStorage.getItem('pending-passwords:u1')).toBeNull();
+    await client.fetchQuery({ queryKey: queryKeys.getPasswords() });
+    expect(list().map((e) => [e.password_id, e.name, e.status])).toEqual([[clientId, 'Made Offline', 'Pending'], ['5', 'Edited Offline', 'Pending']]);
+    sending = true;
+    box.kick();
+    await box.idle();
+    expect(sent()).toMatchObject([
+      { call: 'POST http://pw/passwords', body: [{ name: 'Made Offline', password_id: clientId }] },
+      { call: 'PUT http://pw/passwords/5', body: { data: fields('Edited Offline') } },
+    ]);
+  });
+});
+
 describe('password cache operations', () => {
   it('removes a deleted entry first and shows it again when the service refuses the delete', async () => {
     const { client, list, outbox } = await setUp(() => ({ status: 403, data: { code: 'forbidden' } }), [{ password_id: '1', ...fields('A') }, { password_id: '2', ...fields('B') }]);
