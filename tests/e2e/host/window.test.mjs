@@ -78,7 +78,7 @@ describe('host window', () => {
         settle(host.shell.requestNotificationPermission()),
       ]).then(done);
     `);
-    assert.deepEqual(results[0], { error: 'command set_badge not found' });
+    assert.deepEqual(results[0], { value: null }, 'set_badge resolves, with a session bus or without one');
     assert.deepEqual(results[1], { error: 'command download_file missing required key fileName' });
     assert.deepEqual(results[2], { value: null });
     assert.deepEqual(results[3], { error: 'invalid file name for download_files: "../escape"' });
@@ -204,9 +204,9 @@ describe('development server', () => {
     try {
       const page = await host.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
-        window.__TALVO_HOST__.invoke('set_badge', {}).catch((error) => done({ origin: location.origin, error }));
+        window.__TALVO_HOST__.invoke('set_badges', {}).catch((error) => done({ origin: location.origin, error }));
       `);
-      assert.deepEqual(page, { origin, error: 'command set_badge not found' });
+      assert.deepEqual(page, { origin, error: 'command set_badges not found' });
     } finally {
       await host.stop();
       dev.close();
