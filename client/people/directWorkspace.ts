@@ -40,7 +40,9 @@ export function findInvitationWorkspace(workspaces: readonly Workspace[] | undef
   return workspaces?.find((w) => w.is_direct && sameInvitation(w.invitation_id, invitationId));
 }
 
-/** The conversation with the support account: its owner has role 3 and it belongs to a connection. */
+/** The direct conversation with the support account: its owner has role 3 and it belongs to a connection. */
 export function findSupportWorkspace(workspaces: readonly Workspace[] | undefined): Workspace | undefined {
-  return workspaces?.find((w) => isSupportAccount(w.primary_user) && w.connection_id !== undefined && w.connection_id !== null && w.connection_id !== '');
+  return workspaces?.find(
+    (w) => w.is_direct && isSupportAccount(w.primary_user) && w.connection_id !== undefined && w.connection_id !== null && w.connection_id !== '',
+  );
 }

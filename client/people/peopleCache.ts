@@ -11,10 +11,6 @@ export function cachedInvitations(client: QueryClient): InvitationList | undefin
   return client.getQueryData<InvitationList>(queryKeys.getInvitations());
 }
 
-export function cachedConnections(client: QueryClient): Connection[] | undefined {
-  return client.getQueryData<Connection[]>(queryKeys.getConnections());
-}
-
 function editInvitations(client: QueryClient, edit: (list: InvitationList) => InvitationList): void {
   client.setQueryData<InvitationList>(queryKeys.getInvitations(), (list) => (list ? edit(list) : list));
 }
