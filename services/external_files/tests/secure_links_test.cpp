@@ -65,6 +65,26 @@ struct Portal {
   }
 };
 
+struct ConversationFile {
+  std::string workspace_id;
+  std::string message_id;
+  std::string file_id;
+};
+
+// A new group conversation of the user's, with one message carrying a file named `name`.
+ConversationFile conversation_with_file(TestServer& server, const Session& session, std::string_view name) {
+  const HttpResult group = call(server, "POST", "/workspace/workspaces", session, {{"name", "Shared"}});
+  EXPECT_EQ(group.status, 200) << group.body;
+  const std::string workspace = group.json().value("workspace_id", "");
+  const HttpResult sent = call(server, "POST", "/workspace/workspaces/" + workspace + "/messages", session,
+                               {{"content", "see attached"},
+                                {"date_sent", "2026-12-17T10:00:00.000Z"},
+                                {"attachments", {{{"name", name}, {"size", 10}, {"content_type", "application/pdf"}}}}});
+  EXPECT_EQ(sent.status, 200) << sent.body;
+  const json message = sent.json();
+  return {workspace, message.value("message_id", ""), message["attachments"][0].value("file_id", "")};
+}
+
 class SecureLinks : public ::testing::Test {
  protected:
   SecureLinks() : server_(TestServerOptions{.seed_demo = true}) {}
@@ -93,16 +113,8 @@ TEST_F(SecureLinks, OnlyOwnVaultFilesAndOwnConversationsCanBeShared) {
   const std::string mine = files_[0]["file_id"];
   const json one_number = json::array({kRecipient});
 
-  // A conversation of the owner's with a file in it, and one the owner is not in.
-  const HttpResult group = call(server_, "POST", "/workspace/workspaces", owner_, {{"name", "Shared"}});
-  ASSERT_EQ(group.status, 200) << group.body;
-  const std::string workspace = group.json()["workspace_id"];
-  const HttpResult sent = call(server_, "POST", "/workspace/workspaces/" + workspace + "/messages", owner_,
-                               {{"content", "plan"},
-                                {"date_sent", "2026-12-17T10:00:00.000Z"},
-                                {"attachments", {{{"name", "plan.pdf"}, {"size", 10}, {"content_type", "application/pdf"}}}}});
-  ASSERT_EQ(sent.status, 200) << sent.body;
-  const std::string attachment = sent.json()["attachments"][0]["file_id"];
+  // A conversation of the owner's with a file in it, which the other user is not in.
+  const auto [workspace, message, attachment] = conversation_with_file(server_, owner_, "plan.pdf");
   const json workspace_file = {{{"file_id", attachment}, {"workspace_id", workspace}}};
 
   EXPECT_EQ(create_link(server_, owner_, one_number, own).status, 200);
@@ -269,6 +281,32 @@ TEST_F(SecureLinks, FilesDownloadThroughSignedAddressesUntilDeleted) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0]["file_id"], files_[1]["file_id"]);
   EXPECT_EQ(server_.request("GET", "/portal/" + portal.link_id + "/files/" + file_id, {}, {{"cookie", cookie}}).status, 404);
+}
+
+TEST_F(SecureLinks, ConversationFilesLeaveTheLinkWithTheirMessageOrConversation) {
+  const auto kept = conversation_with_file(server_, owner_, "kept.pdf");
+  const auto deleted_message = conversation_with_file(server_, owner_, "message.pdf");
+  const auto deleted_workspace = conversation_with_file(server_, owner_, "workspace.pdf");
+  json entries = json::array();
+  for (const auto& file : {kept, deleted_message, deleted_workspace}) {
+    entries.push_back({{"file_id", file.file_id}, {"workspace_id", file.workspace_id}});
+  }
+  const HttpResult created = create_link(server_, owner_, {kRecipient}, entries);
+  ASSERT_EQ(created.status, 200) << created.body;
+  Portal portal{server_, created.json()["link_id"]};
+  const std::string cookie = portal.sign_in(kRecipient);
+  ASSERT_EQ(portal.files(cookie).json()["files"].size(), 3u);
+
+  ASSERT_EQ(call(server_, "DELETE",
+                 "/workspace/workspaces/" + deleted_message.workspace_id + "/messages/" + deleted_message.message_id, owner_)
+                .status,
+            200);
+  ASSERT_EQ(call(server_, "DELETE", "/workspace/workspaces/" + deleted_workspace.workspace_id, owner_).status, 200);
+  const json left = portal.files(cookie).json()["files"];
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["name"], "kept.pdf");
+  // Its contents are not stored yet, so it is listed without a download.
+  EXPECT_EQ(left[0]["downloadable"], false);
 }
 
 TEST_F(SecureLinks, PortalPagesSendTheStrictHeaders) {
