@@ -66,7 +66,12 @@ describe('the launcher count and clickable alerts', () => {
     workspaceId = direct.find((workspace) => workspace.is_direct).workspace_id;
     bus = await startSessionBus();
     peer = await startPeer(bus.address);
-    host = await startHost({ args: ['--dev-url', `${app.appUrl}/`], env: { DBUS_SESSION_BUS_ADDRESS: bus.address }, artifacts });
+    // The accessibility bridge would start its own bus service on this one; the test needs none.
+    host = await startHost({
+      args: ['--dev-url', `${app.appUrl}/`],
+      env: { DBUS_SESSION_BUS_ADDRESS: bus.address, NO_AT_BRIDGE: '1', GTK_A11Y: 'none' },
+      artifacts,
+    });
     // Signed in as the sign-in screen leaves it, with the conversations loaded (a hub event for a
     // conversation the list does not hold is ignored), then on the Vault, away from them.
     await host.driver.executeScript(
