@@ -21,7 +21,7 @@ test: native
 	@scripts/test-all.sh $(OUT)
 
 # The Debian packages talvo and talvo-local-services, into $(OUT)/package/.
-package: deps
+package: bundle
 	@scripts/build-package.sh $(OUT)
 
 clean:
