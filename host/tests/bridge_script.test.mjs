@@ -40,7 +40,7 @@ test('invoke sends the token and settles with the envelope; rejections are strin
     answer: (m) => (m.name === 'allow_dir' ? { ok: true, value: null } : { ok: false, error: `command ${m.name} not found` }),
   });
   assert.equal(await host.invoke('allow_dir', { directory: '/x', rescursive: true }), null);
-  await assert.rejects(host.invoke('set_badge', { count: 1 }), (e) => e === 'command set_badge not found');
+  await assert.rejects(host.invoke('set_badges', { count: 1 }), (e) => e === 'command set_badges not found');
   await host.invoke('allow_dir');
   assert.deepEqual(sent[0], { channel: 'invoke', token: 'secret-token', name: 'allow_dir', args: { directory: '/x', rescursive: true } });
   assert.deepEqual(sent[2].args, {});
