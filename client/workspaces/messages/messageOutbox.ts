@@ -5,12 +5,13 @@ import type { Query, QueryClient } from '@tanstack/react-query';
 import type { FieldMerge, NewChange, OutboxEntry } from '../../core/state/outbox/journal';
 import type { Outbox, OutboxKind, Sent } from '../../core/state/outbox/outbox';
 import type { MutationKeyName } from '../../core/state/queryKeys';
+import { useAppStore } from '../../core/state/store/appStore';
 import { isClientMadeId } from '../../vault/fileIds';
 import { showVaultToast } from '../../vault/vaultToasts';
 import type { SendMessageVariables, UpdateMessageVariables } from '../api/registerWorkspaceOperations';
 import { workspaceService, type EditMessageRequest, type SendMessageRequest } from '../api/workspaceService';
 import type { Message, MessageEdit, WorkspaceMessages } from '../workspaceRecords';
-import { appendMessage, deleteMessage, flagMessage, updateMessage } from './messageCache';
+import { appendMessage, deleteMessage, flagMessage, replaceMessage, updateMessage } from './messageCache';
 import { NOT_DELIVERED, removeFromList, sortNewestFirst, updateInList } from './messageRules';
 
 export const MESSAGE_KIND = 'message';
@@ -159,6 +160,35 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
       } else if (entry.action === 'update') {
         updateMessage(client, { ...message, workspace_id: workspaceId, message_id: entry.recordId }, { filesAreDoneUploading: true });
       }
+    },
+
+    async currentOf(entry) {
+      const [record] = await workspaceService.getWorkspaceMessage(entry.scope ?? '', entry.recordId);
+      return record;
+    },
+
+    // A delete goes as asked: only the sender can change the message, and deleting is what they chose.
+    compare(entry, record) {
+      if (entry.action !== 'update' || entry.base === undefined) return 'send';
+      const stored = record as Message;
+      if ((stored.date_last_updated ?? null) === (entry.base ?? null)) return 'send';
+      return stored.content === (entry.fields as unknown as EditFields).request.content ? 'done' : 'conflict';
+    },
+
+    /** Edited on another device meanwhile: that version stays, and the offline text waits in the composer (unless it holds text). */
+    conflict(entry, record) {
+      const workspaceId = entry.scope ?? '';
+      replaceMessage(client, { ...(record as Message), workspace_id: workspaceId });
+      const store = useAppStore.getState();
+      const keptInComposer = !store.workspaceMessages[workspaceId];
+      if (keptInComposer) {
+        store.setWorkspaceMessages({ ...store.workspaceMessages, [workspaceId]: (entry.fields as unknown as EditFields).request.content });
+        store.setWorkspaceDraft(workspaceId);
+      }
+      toast(
+        'Message Changed Elsewhere',
+        `“${entry.label}” was edited on another device, so your offline edit was not sent${keptInComposer ? '; its text is in the message box' : ''}.`,
+      );
     },
 
     gone(entry) {

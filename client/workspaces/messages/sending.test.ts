@@ -144,6 +144,8 @@ describe('sending', () => {
     const second: Message = { ...older, message_id: 'm2', content: 'second', date_sent: '2026-12-02T10:00:00.000Z' };
     client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [second, older], workspaceId: 'w1' });
     const put = vi.spyOn(workspaceService, 'updateWorkspaceMessage').mockResolvedValue({ ...older, content: 'edited' });
+    // Made offline, so checked first: the service still has the version it was made on.
+    vi.spyOn(workspaceService, 'getWorkspaceMessage').mockResolvedValue([older]);
     const remove = vi.spyOn(workspaceService, 'deleteWorkspaceMessage').mockResolvedValue({} as never);
     onlineManager.setOnline(false);
     editMessage(client, older, { content: 'edited' });
@@ -155,6 +157,23 @@ describe('sending', () => {
     await outbox.idle();
     expect(put.mock.calls.map(([ws, id, request]) => [ws, id, request.content])).toEqual([['w1', 'm1', 'edited']]);
     expect(remove.mock.calls).toEqual([['w1', 'm2']]);
+  });
+
+  it('an offline edit of a message edited on another device since is not sent: theirs is shown, the offline text waits in the composer', async () => {
+    const client = startClient();
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
+    useAppStore.setState({ workspaceMessages: {} });
+    const theirs: Message = { ...older, content: 'edited elsewhere', date_last_updated: '2026-12-02T10:00:00Z' };
+    vi.spyOn(workspaceService, 'getWorkspaceMessage').mockResolvedValue([theirs]);
+    const put = vi.spyOn(workspaceService, 'updateWorkspaceMessage');
+    onlineManager.setOnline(false);
+    editMessage(client, older, { content: 'edited offline' });
+    onlineManager.setOnline(true);
+    outbox.kick();
+    await outbox.idle();
+    expect(put).not.toHaveBeenCalled();
+    expect(messagesOf(client).map((m) => m.content)).toEqual(['edited elsewhere']);
+    expect(useAppStore.getState().workspaceMessages.w1).toBe('edited offline');
   });
 
   it('deleting the newest message makes the next newest the summary', () => {

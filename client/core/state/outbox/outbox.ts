@@ -24,6 +24,8 @@ export interface OutboxKind {
   refused(entry: OutboxEntry, failure: unknown): void;
   /** The service's records by id, fetched once per round, to check entries that were not sent at once. */
   current?(): Promise<ReadonlyMap<string, unknown>>;
+  /** Instead of `current`, for kinds without one list of everything: the entry's record (a 404 when it is gone). */
+  currentOf?(entry: OutboxEntry): Promise<unknown>;
   /** With `current`: whether the service still has the version the change was made on. */
   compare?(entry: OutboxEntry, record: unknown): Verdict;
   /** The service's version is newer than the one the change was made on. */
@@ -144,10 +146,13 @@ export function createOutbox(options: OutboxOptions): Outbox {
     const owner = entry.userId;
     inFlight = entry.seq;
     try {
-      if (entry.verify && entry.action !== 'create' && kind.current && kind.compare) {
-        let current = versions.get(kind.kind);
-        if (!current) versions.set(kind.kind, (current = kind.current()));
-        const record = (await current).get(entry.recordId);
+      if (entry.verify && entry.action !== 'create' && (kind.current || kind.currentOf) && kind.compare) {
+        let record: unknown;
+        if (kind.current) {
+          let current = versions.get(kind.kind);
+          if (!current) versions.set(kind.kind, (current = kind.current()));
+          record = (await current).get(entry.recordId);
+        } else record = await kind.currentOf?.(entry);
         if (user !== owner) return;
         if (record === undefined) {
           settle(entry);
