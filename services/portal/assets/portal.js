@@ -10,8 +10,10 @@
   let mobileNumber = "";
   let regions = [];
 
-  function show(step) {
+  // Moving between steps takes the reader (and a screen reader) to the new step's heading.
+  function show(step, { focus = true } = {}) {
     for (const id of steps) $(id).hidden = id !== step;
+    if (!focus) return;
     const heading = $(step).querySelector("h1");
     heading.tabIndex = -1;
     heading.focus();
@@ -111,7 +113,7 @@
     return row;
   }
 
-  async function openFiles() {
+  async function openFiles(focus = true) {
     const answer = await fetch(base + "/files", { credentials: "same-origin" });
     if (!answer.ok) return false;
     const { files, expires_at: expiresAt } = await answer.json();
@@ -121,7 +123,7 @@
     $("files-note").textContent =
       files.length === 0 ? "No files are shared through this link any more." : "This link stays open until " + until + ".";
     $("download-all").hidden = !files.some((f) => f.downloadable);
-    show("step-files");
+    show("step-files", { focus });
     return true;
   }
 
@@ -201,7 +203,7 @@
       regions = [];
     }
     fillCountries();
-    if (!(await openFiles())) show("step-number");
+    if (!(await openFiles(false))) show("step-number", { focus: false });
   }
 
   start();
