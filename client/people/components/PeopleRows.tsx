@@ -1,4 +1,4 @@
-import { ActionIcon, Box, Button, Group, Stack, Text } from '@mantine/core';
+import { ActionIcon, Box, Button, Group, Stack, Text, UnstyledButton } from '@mantine/core';
 import type { ReactNode } from 'react';
 import { UserAvatar } from '../../identity/components/UserAvatar';
 import { countryOfNumber, flagEmoji } from '../../identity/phoneNumber/phoneNumbers';
@@ -20,7 +20,7 @@ export function HeaderRow({ title }: { title: string }) {
   );
 }
 
-function RowFrame({ height, selected, onClick, children, testId }: { height: number; selected?: boolean; onClick?: () => void; children: ReactNode; testId: string }) {
+function RowFrame({ height, selected, children, testId }: { height: number; selected?: boolean; children: ReactNode; testId: string }) {
   return (
     <Group
       h={height}
@@ -28,21 +28,7 @@ function RowFrame({ height, selected, onClick, children, testId }: { height: num
       gap="sm"
       wrap="nowrap"
       data-testid={testId}
-      aria-selected={selected}
-      role={onClick ? 'button' : undefined}
-      tabIndex={onClick ? 0 : undefined}
-      onClick={onClick}
-      onKeyDown={onClick ? (event) => {
-        if (event.key === 'Enter' || event.key === ' ') {
-          event.preventDefault();
-          onClick();
-        }
-      } : undefined}
-      style={{
-        cursor: onClick ? 'pointer' : undefined,
-        borderBottom: '1px solid var(--mantine-color-gray-2)',
-        background: selected ? 'var(--mantine-color-blue-0)' : undefined,
-      }}
+      style={{ borderBottom: '1px solid var(--mantine-color-gray-2)', background: selected ? 'var(--mantine-color-blue-0)' : undefined }}
     >
       {children}
     </Group>
@@ -67,19 +53,18 @@ export function ConnectionRow({ connection, height, selected, onSelect, onDirect
 }) {
   const country = countryOfNumber(connection.mobile_number);
   return (
-    <RowFrame height={height} selected={selected} onClick={onSelect} testId="connection-row">
-      <UserAvatar person={connection} size={50} />
-      <Lines first={fullName(connection)} second={companyText(connection)} />
-      {country && <span aria-label={country.name} role="img" style={{ fontSize: 20 }}>{flagEmoji(country.code)}</span>}
-      <ActionIcon
-        variant="subtle"
-        size="lg"
-        aria-label="Go to Direct Messages"
-        onClick={(event) => {
-          event.stopPropagation();
-          onDirectMessages();
-        }}
+    <RowFrame height={height} selected={selected} testId="connection-row">
+      {/* The row's text selects it; the direct-messages icon beside it is a button of its own. */}
+      <UnstyledButton
+        onClick={onSelect}
+        aria-pressed={selected}
+        style={{ flex: 1, minWidth: 0, display: 'flex', alignItems: 'center', gap: 'var(--mantine-spacing-sm)', alignSelf: 'stretch' }}
       >
+        <UserAvatar person={connection} size={50} />
+        <Lines first={fullName(connection)} second={companyText(connection)} />
+        {country && <span aria-label={country.name} role="img" style={{ fontSize: 20 }}>{flagEmoji(country.code)}</span>}
+      </UnstyledButton>
+      <ActionIcon variant="subtle" size="lg" aria-label="Go to Direct Messages" onClick={onDirectMessages}>
         <MessagesIcon />
       </ActionIcon>
     </RowFrame>
