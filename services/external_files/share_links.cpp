@@ -46,7 +46,9 @@ std::string insert_link(Store& store, const NewLink& link) {
     std::int64_t position = 0;
     for (const std::string& number : link.mobile_numbers) {
       // A number given twice is one recipient.
-      store.prepare("INSERT OR IGNORE INTO share_link_recipients (link_id, mobile_number, position) VALUES (?1, ?2, ?3)")
+      store
+          .prepare(
+              "INSERT OR IGNORE INTO share_link_recipients (link_id, mobile_number, position) VALUES (?1, ?2, ?3)")
           .bind(1, link_id)
           .bind(2, number)
           .bind(3, position++)
@@ -54,7 +56,10 @@ std::string insert_link(Store& store, const NewLink& link) {
     }
     position = 0;
     for (const SharedEntry& file : link.files) {
-      store.prepare("INSERT OR IGNORE INTO share_link_files (link_id, position, file_id, workspace_id) VALUES (?1, ?2, ?3, ?4)")
+      store
+          .prepare(
+              "INSERT OR IGNORE INTO share_link_files (link_id, position, file_id, workspace_id) "
+              "VALUES (?1, ?2, ?3, ?4)")
           .bind(1, link_id)
           .bind(2, position++)
           .bind(3, file.file_id)

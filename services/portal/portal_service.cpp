@@ -95,7 +95,9 @@ std::string code_key(std::string_view link_id, std::string_view number) {
 class PortalRoutes {
  public:
   explicit PortalRoutes(ServiceContext& context)
-      : context_(context), signer_(ContentUrlSigner::open(context.config.data_dir)), regions_(portal::calling_regions().dump()) {}
+      : context_(context),
+        signer_(ContentUrlSigner::open(context.config.data_dir)),
+        regions_(portal::calling_regions().dump()) {}
 
   Response page(RequestContext&) {
     // The same page for every id: whether a link exists is not told here.
@@ -128,7 +130,8 @@ class PortalRoutes {
     const json& body = call.json();
     const std::string number = require_number(body);
     const std::string code = require_string(body, "code");
-    if (code.size() != auth::kCodeDigits || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (code.size() != auth::kCodeDigits || !std::all_of(code.begin(), code.end(), is_digit)) {
       throw_invalid_request("The field `code` must be 6 digits.");
     }
     // Both checks run whatever the other finds.
@@ -153,7 +156,8 @@ class PortalRoutes {
                        {"content_type", file.content_type},
                        {"downloadable", file.downloadable}});
     }
-    return Response::json(200, {{"files", files}, {"expires_at", iso8601(Clock::time_point(std::chrono::seconds(link.expires_at)))}});
+    const Clock::time_point expires{std::chrono::seconds(link.expires_at)};
+    return Response::json(200, {{"files", files}, {"expires_at", iso8601(expires)}});
   }
 
   // To a freshly signed content address: the page's links never hold one that could go stale.
@@ -166,7 +170,8 @@ class PortalRoutes {
     response.status = 303;
     response.content_type.clear();
     response.headers.emplace_back("Location",
-                                  signer_.signed_path(ContentArea::Vault, file->storage_key, file->content_type, expires));
+                                  signer_.signed_path(ContentArea::Vault, file->storage_key, file->content_type,
+                                                      expires));
     return response;
   }
 

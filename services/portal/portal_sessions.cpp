@@ -21,7 +21,9 @@ std::string open_session(Store& store, std::string_view link_id, std::string_vie
   const std::string token = random_token();
   store.transaction([&] {
     store.prepare("DELETE FROM portal_sessions WHERE expires_at <= ?1").bind(1, now).run();
-    store.prepare("INSERT INTO portal_sessions (token_digest, link_id, mobile_number, expires_at) VALUES (?1, ?2, ?3, ?4)")
+    store
+        .prepare(
+            "INSERT INTO portal_sessions (token_digest, link_id, mobile_number, expires_at) VALUES (?1, ?2, ?3, ?4)")
         .bind(1, sha256_hex(token))
         .bind(2, link_id)
         .bind(3, mobile_number)
