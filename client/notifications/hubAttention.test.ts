@@ -1,6 +1,5 @@
 import { QueryClient } from '@tanstack/react-query';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { sendDesktopNotification, withoutUnnamedAlerts } from '../core/host/host';
 import { queryKeys } from '../core/state/queryKeys';
 import { useAppStore } from '../core/state/store/appStore';
 import { AlertDesk } from './alerts/alertDesk';
@@ -24,19 +23,6 @@ describe('attention around the hub handlers', () => {
     withAttention(client, { 'new-workspace-message': own }, (alert) => raised.push(alert))['new-workspace-message']?.(message);
     expect(own).toHaveBeenCalledTimes(1);
     expect(raised).toEqual([{ id: 'workspace:w1', title: 'Bob Stone', body: 'hi', click: { kind: 'workspace', workspaceId: 'w1', tab: 'direct' } }]);
-  });
-
-  it("a subsystem's own unnamed alert for an alerting event is dropped; the desk's named one goes out", async () => {
-    const shown: string[] = [];
-    const Notification = vi.fn(function (this: unknown, title: string) {
-      shown.push(title);
-    });
-    vi.stubGlobal('Notification', Object.assign(Notification, { permission: 'granted' }));
-    withoutUnnamedAlerts(() => void sendDesktopNotification('unnamed'));
-    await sendDesktopNotification('named', undefined, { id: 'workspace:w1' });
-    await sendDesktopNotification('outside', undefined);
-    expect(shown).toEqual(['named', 'outside']);
-    vi.unstubAllGlobals();
   });
 
   it('a click reported for an id opens the newest alert of that id', () => {

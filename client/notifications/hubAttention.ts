@@ -1,7 +1,6 @@
 // What needs the user's attention in the hub's events: the alerts they raise and the count sources
 // they make stale, around the subsystems' own handlers of the same events (one handler per name).
 import type { QueryClient } from '@tanstack/react-query';
-import { withoutUnnamedAlerts } from '../core/host/host';
 import { useAppStore } from '../core/state/store/appStore';
 import { ownUserId } from '../identity/api/myUserProfileQuery';
 import { cachedWorkspaces } from '../workspaces/workspaceListCache';
@@ -33,7 +32,6 @@ export function withAttention(
   handlers: Record<string, Handler>,
   raise: (alert: AlertSpec) => void,
 ): Record<string, Handler> {
-  const alerting = new Set(ALERTING_EVENTS);
   const names = new Set([...Object.keys(handlers), ...ALERTING_EVENTS, ...BADGE_TRIGGER_EVENTS]);
   const combined: Record<string, Handler> = {};
   for (const name of names) {
@@ -42,10 +40,7 @@ export function withAttention(
       const context = alertContext(client);
       const alert = alertFor(name, payload, context);
       const stale = badgeRefetchesFor(name, payload, context);
-      // The subsystem's own alert for the event, if it raises one, would be a second one that
-      // cannot be clicked through.
-      if (own && alerting.has(name)) withoutUnnamedAlerts(() => own(payload));
-      else own?.(payload);
+      own?.(payload);
       refetchLists(client, stale);
       if (alert) raise(alert);
     };

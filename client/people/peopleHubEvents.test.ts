@@ -1,17 +1,10 @@
 import { QueryClient } from '@tanstack/react-query';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type * as HostModule from '../core/host/host';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { queryKeys } from '../core/state/queryKeys';
 import { useAppStore } from '../core/state/store/appStore';
 import type { Workspace } from '../workspaces/workspaceRecords';
 import { peopleHubHandlers } from './peopleHubEvents';
 import type { Connection, InvitationList } from './peopleRecords';
-
-const alerts = vi.hoisted(() => vi.fn((_title: string, _body?: string) => Promise.resolve()));
-vi.mock('../core/host/host', async (importOriginal) => ({
-  ...(await importOriginal<typeof HostModule>()),
-  sendDesktopNotification: alerts,
-}));
 
 const me = { user_id: 'u1', first_name: 'Ada', last_name: 'Byron', mobile_number: '+12015550001' };
 
@@ -60,7 +53,6 @@ function setUp({ invitations = true } = {}) {
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
-  alerts.mockClear();
   useAppStore.setState({ appIsActive: false, selectedInvitationId: null, selectedConnectionId: null, selectedWorkspaceId: null });
 });
 
@@ -71,23 +63,16 @@ describe('people hub events', () => {
     await settle();
     expect(invitationIds()).toEqual({ sent: ['9', 5], received: [7] });
     expect(fetched).toEqual([]);
-    expect(alerts).not.toHaveBeenCalled();
   });
 
-  it('"new-invitation-sent" to oneself refetches the invitations and alerts while inactive', async () => {
+  it('"new-invitation-sent" to oneself refetches the invitations', async () => {
     const { fire, fetched } = setUp();
     fire('new-invitation-sent', { invitation_id: 9, from_user_id: 'u8', to_user_id: 'u1', from_user: { first_name: 'Ed', last_name: 'Moss' } });
     await settle();
     expect(fetched).toEqual(['getInvitations']);
-    expect(alerts).toHaveBeenCalledWith('New Invite From Ed Moss', undefined);
-
-    alerts.mockClear();
-    useAppStore.setState({ appIsActive: true });
-    fire('new-invitation-sent', { invitation_id: 10, from_user_id: 'u8', to_user_id: 'u1', from_user: { first_name: 'Ed', last_name: 'Moss' } });
-    expect(alerts).not.toHaveBeenCalled();
   });
 
-  it('"new-invitation-accepted" drops it, refetches connections and conversations and tells the inviter', async () => {
+  it('"new-invitation-accepted" drops it, refetches connections and conversations', async () => {
     const { fire, fetched, invitationIds } = setUp();
     useAppStore.setState({ selectedInvitationId: '5' });
     fire('new-invitation-accepted', { invitation_id: '5', user_id: 'u1', to_user: { first_name: 'Ed', last_name: 'Moss' } });
@@ -95,7 +80,6 @@ describe('people hub events', () => {
     expect(invitationIds()).toEqual({ sent: [], received: [7] });
     expect(fetched.sort()).toEqual(['getConnections', 'getWorkspaces']);
     expect(useAppStore.getState().selectedInvitationId).toBeNull();
-    expect(alerts).toHaveBeenCalledWith('Your invite was accepted!', 'Ed Moss accepted your TALVO invite.');
   });
 
   it('"new-invitation-accepted" with no cached invitations fetches them', async () => {
@@ -103,7 +87,6 @@ describe('people hub events', () => {
     fire('new-invitation-accepted', { invitation_id: 5, user_id: 'u9' });
     await settle();
     expect(fetched).toContain('getInvitations');
-    expect(alerts).not.toHaveBeenCalled();
   });
 
   it.each([

@@ -1,10 +1,7 @@
 // The invitation and connection events of the hub. Invitation ids arrive as text or number.
 import type { QueryClient } from '@tanstack/react-query';
-import { sendDesktopNotification } from '../core/host/host';
 import { queryKeys } from '../core/state/queryKeys';
-import { useAppStore } from '../core/state/store/appStore';
 import { ownUserId } from '../identity/api/myUserProfileQuery';
-import { fullName } from '../identity/profile/profileDetails';
 import {
   cachedInvitations,
   clearSelectedConnection,
@@ -34,10 +31,6 @@ function invitationOf(payload: unknown): Invitation | undefined {
   return event && idOf(event.invitation_id) !== undefined ? (event as Invitation) : undefined;
 }
 
-function alertWhenInactive(title: string, body?: string): void {
-  if (!useAppStore.getState().appIsActive) sendDesktopNotification(title, body).catch(() => undefined);
-}
-
 function refetch(client: QueryClient, queryKey: readonly unknown[]): void {
   void client.invalidateQueries({ queryKey, exact: true, refetchType: 'all' });
 }
@@ -55,7 +48,6 @@ function onSent(client: QueryClient, payload: unknown): void {
   const own = ownUserId(client);
   if (own !== undefined && idOf(invitation.to_user_id) === own) {
     refetch(client, queryKeys.getInvitations());
-    alertWhenInactive(`New Invite From ${fullName(invitation.from_user ?? undefined)}`);
   } else if (own !== undefined && idOf(invitation.from_user_id) === own) {
     prependSent(client, invitation);
   }
@@ -64,10 +56,6 @@ function onSent(client: QueryClient, payload: unknown): void {
 function onAccepted(client: QueryClient, payload: unknown): void {
   const invitation = invitationOf(payload);
   if (!invitation) return;
-  const own = ownUserId(client);
-  if (own !== undefined && idOf(invitation.user_id) === own) {
-    alertWhenInactive('Your invite was accepted!', `${fullName(invitation.to_user ?? undefined)} accepted your TALVO invite.`);
-  }
   if (!dropInvitation(client, invitation.invitation_id)) void client.fetchQuery({ queryKey: queryKeys.getInvitations() }).catch(() => undefined);
   refetch(client, queryKeys.getConnections());
   refetch(client, queryKeys.getWorkspaces());

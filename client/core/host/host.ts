@@ -80,28 +80,12 @@ export interface DesktopNotificationOptions {
   onClick?: () => void;
 }
 
-let unnamedAlertsMuted = 0;
-
-/**
- * Runs `work` with the desktop notifications it sends without an id dropped: the caller raises that
- * event's alert itself, with an id and a click action.
- */
-export function withoutUnnamedAlerts(work: () => void): void {
-  unnamedAlertsMuted += 1;
-  try {
-    work();
-  } finally {
-    unnamedAlertsMuted -= 1;
-  }
-}
-
 /**
  * Shows a desktop notification when the permission allows it: inside the desktop shell it asks the
  * shell first and requests the permission when it is not granted; in a plain browser it is a silent
  * web notification, shown only when the permission was granted before.
  */
 export async function sendDesktopNotification(title: string, body?: string, options: DesktopNotificationOptions = {}): Promise<void> {
-  if (options.id === undefined && unnamedAlertsMuted > 0) return;
   const host = hostBridge();
   if (host) {
     if (!(await ensureNotificationPermission())) return;

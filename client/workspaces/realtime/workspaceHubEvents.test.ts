@@ -1,17 +1,10 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type * as HostModule from '../../core/host/host';
 import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { onTypingEvent, TYPING_EXPIRY_MS } from '../typing/typing';
 import type { Message, Workspace, WorkspaceMessages } from '../workspaceRecords';
 import { workspaceHubHandlers } from './workspaceHubEvents';
-
-const alerts = vi.hoisted(() => vi.fn((_title: string, _body?: string) => Promise.resolve()));
-vi.mock('../../core/host/host', async (importOriginal) => ({
-  ...(await importOriginal<typeof HostModule>()),
-  sendDesktopNotification: alerts,
-}));
 
 const me = { user_id: 'u1', first_name: 'Ada', last_name: 'Byron', mobile_number: '' };
 const bob = { user_id: 'u2', first_name: 'Bob', last_name: 'Stone' };
@@ -35,7 +28,6 @@ function setUp() {
 }
 
 beforeEach(() => {
-  alerts.mockClear();
   useAppStore.setState({ appIsActive: false, selectedWorkspaceId: null, membersTyping: {}, atWorkspaceBottom: false, forceMessageScroll: false });
 });
 afterEach(() => vi.useRealTimers());
@@ -67,30 +59,15 @@ describe('workspace hub events', () => {
     expect(list()).toBe(before.list);
     expect(messages('w1')).toBe(before.w1);
     expect(client.isFetching()).toBe(0);
-    expect(alerts).not.toHaveBeenCalled();
   });
 
-  it('a message to a hidden conversation shows it again, appends the message and alerts while inactive', () => {
+  it('a message to a hidden conversation shows it again and appends the message', () => {
     const { fire, list, messages } = setUp();
     useAppStore.getState().addMemberTyping('d1', bob);
     fire('new-workspace-message', { message_id: 'm9', workspace_id: 'd1', sent_by: bob, content: 'hello', date_sent: '2026-12-05T00:00:00.000Z' });
     expect(list().find((w) => w.workspace_id === 'd1')).toMatchObject({ hidden: false, last_message: { message_id: 'm9', content: 'hello' } });
     expect(messages('d1').map((m) => m.message_id)).toEqual(['m9']);
     expect(useAppStore.getState().membersTyping.d1).toEqual([]);
-    expect(alerts).toHaveBeenCalledWith('Bob Stone', 'hello');
-  });
-
-  it.each([
-    ['the window is in use', { appIsActive: true }, { sent_by: bob }, undefined],
-    ['the user sent it', {}, { sent_by: me }, undefined],
-    ['an attachment is still waiting', {}, { sent_by: bob, attachments: [{ status: { description: 'Waiting for Contents' } }] }, undefined],
-    ['a named group', {}, { sent_by: bob, workspace_id: 'w1' }, 'Bob Stone in Team'],
-  ])('message alert when %s', (_, state, message, title) => {
-    const { fire } = setUp();
-    useAppStore.setState(state);
-    fire('new-workspace-message', { message_id: 'm9', workspace_id: 'd1', content: 'hello', ...message });
-    if (title) expect(alerts).toHaveBeenCalledWith(title, 'hello');
-    else expect(alerts).not.toHaveBeenCalled();
   });
 
   it('the open conversation at its newest message is scrolled to the new one', () => {
@@ -100,29 +77,17 @@ describe('workspace hub events', () => {
     expect(useAppStore.getState().forceMessageScroll).toBe(true);
   });
 
-  it('reactions: the echo of my own adds no count and no alert; someone else\'s on my message alerts', () => {
+  it('reactions: the echo of my own adds no count; someone else\'s on my message is applied', () => {
     const { fire, messages, list } = setUp();
     const own = { message_id: 'm1', workspace_id: 'w1', type: 'like', user: me, message_owner_id: 'u1', date: '2026-12-06T00:00:00' };
-    useAppStore.setState({ appIsActive: true });
     fire('new-workspace-message-reaction', own);
-    useAppStore.setState({ appIsActive: false });
     const withMine = messages('w1')[0];
     fire('new-workspace-message-reaction', { ...own, user: me });
     expect(messages('w1')[0].reaction_totals).toEqual(withMine.reaction_totals);
-    expect(alerts).not.toHaveBeenCalled();
 
     fire('new-workspace-message-reaction', { ...own, type: 'love', user: bob, workspace_name: 'Team', date: '2026-12-07T00:00:00' });
     expect(messages('w1')[0].reaction_totals).toMatchObject({ love: 1 });
     expect(list()[0].last_reaction_date).toBe('2026-12-07T00:00:00');
-    expect(alerts).toHaveBeenCalledWith('Bob Stone reacted to a message', 'Reacted \u2764\uFE0F to a message in Team');
-  });
-
-  it('processed files alert even while the window is in use, but not for a hidden conversation', () => {
-    const { fire } = setUp();
-    useAppStore.setState({ appIsActive: true });
-    fire('workspace-files-processed', { workspace_id: 'w1', sent_by: bob, notification_body: 'Bob sent 2 files' });
-    fire('workspace-files-processed', { workspace_id: 'd1', sent_by: bob, notification_body: 'hidden' });
-    expect(alerts.mock.calls).toEqual([['Bob Stone in Team', 'Bob sent 2 files']]);
   });
 
   it('workspace changes: name, hidden (closing it), avatar by bare id, archive for members, removal', () => {
@@ -139,7 +104,6 @@ describe('workspace hub events', () => {
 
     fire('workspace-removed', { workspace_id: 'd1', mode: 'Archive', status: { status_id: 3, description: 'Removed' }, name: 'Chat' });
     expect(list().find((w) => w.workspace_id === 'd1')?.status).toEqual({ status_id: 3, description: 'Removed' });
-    expect(alerts).toHaveBeenCalledWith('Conversation Archived', 'Chat has been archived');
 
     // The user owns w1: an archive there removes it like any other removal.
     fire('workspace-removed', { workspace_id: 'w1', mode: 'Archive' });
@@ -153,7 +117,6 @@ describe('workspace hub events', () => {
     fire('added-to-workspace', { workspace_id: 7, name: 'Added' });
     expect(list().map((w) => [w.workspace_id, w.member_count])).toEqual([['7', undefined], ['g7', 1], ['w1', undefined], ['d1', undefined]]);
     expect(messages('g7')).toEqual([]);
-    expect(alerts).toHaveBeenCalledWith("You've been added to a workspace!", 'Added');
   });
 });
 

@@ -1,13 +1,10 @@
 // The conversations' real-time events. Each names a workspace by id; one that is not in the cached
-// list changes nothing. Desktop alerts are raised only while the window is not in use, except the
-// one for processed files.
+// list changes nothing. Their desktop alerts come from the notifications' alert table.
 import type { QueryClient } from '@tanstack/react-query';
-import { sendDesktopNotification } from '../../core/host/host';
 import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { ownUserId } from '../../identity/api/myUserProfileQuery';
 import { appendMessage, deleteMessage, updateMessage } from '../messages/messageCache';
-import { hasProcessingAttachments } from '../messages/messageRules';
 import { applyReaction } from '../reactions/reactions';
 import type { ReactionChange } from '../reactions/reactionRules';
 import { refetchActivityLists, refreshActivityList } from '../activityLists';
@@ -23,7 +20,7 @@ import {
   setWorkspaceHidden,
   setWorkspaceName,
 } from '../workspaceListCache';
-import { idText, REACTION_EMOJI, type Message, type MessageEdit, type ReactionRecord, type ReactionType, type Workspace } from '../workspaceRecords';
+import { idText, type Message, type MessageEdit, type ReactionRecord, type Workspace } from '../workspaceRecords';
 import { sameId } from '../../vault/vaultRecords';
 import type { HubEventHandler } from './hubConnection';
 
@@ -44,21 +41,6 @@ function avatarWorkspaceId(payload: unknown): string | undefined {
   return idText(payload) ?? idText(record(payload)?.workspace_id);
 }
 
-function fullName(user: { first_name?: unknown; last_name?: unknown } | undefined): string {
-  const part = (value: unknown) => (typeof value === 'string' ? value : '');
-  return `${part(user?.first_name)} ${part(user?.last_name)}`;
-}
-
-function alert(title: string, body?: string): void {
-  sendDesktopNotification(title, body).catch(() => undefined);
-}
-
-function alertWhenInactive(title: string, body?: string): void {
-  if (!useAppStore.getState().appIsActive) alert(title, body);
-}
-
-const isPendingConnection = (workspace: Workspace) => !!workspace.is_direct && workspace.invitation_id !== undefined && workspace.invitation_id !== null;
-
 function refetchUnread(client: QueryClient): void {
   refreshActivityList(client, queryKeys.getUnreadWorkspaceMessages()).catch(() => undefined);
 }
@@ -69,10 +51,6 @@ function onNewMessage(client: QueryClient, payload: unknown): void {
   if (!workspace || !message || message.message_id === undefined) return;
   const workspaceId = String(workspace.workspace_id);
   const senderId = message.sent_by?.user_id;
-  if (senderId !== undefined && String(senderId) !== ownUserId(client) && !hasProcessingAttachments(message) && !isPendingConnection(workspace)) {
-    const sender = fullName(message.sent_by);
-    alertWhenInactive(workspace.name ? `${sender} in ${workspace.name}` : sender, message.content ?? '');
-  }
   if (senderId !== undefined) stopTyping(workspaceId, String(senderId));
   appendMessage(client, { ...message, workspace_id: workspaceId });
   const store = useAppStore.getState();
@@ -92,22 +70,12 @@ function onReaction(client: QueryClient, change: ReactionChange, payload: unknow
   const own = ownUserId(client);
   const reactorId = reaction.user?.user_id;
   if (reaction.message_owner_id === undefined || String(reaction.message_owner_id) !== own || reactorId === undefined || String(reactorId) === own) return;
-  if (change === 'added') {
-    const emoji = REACTION_EMOJI[reaction.type as ReactionType] ?? '';
-    alertWhenInactive(`${fullName(reaction.user)} reacted to a message`, `Reacted ${emoji} to a message in ${reaction.workspace_name ?? ''}`);
-  }
   refreshActivityList(client, queryKeys.getNewMessageReactions()).catch(() => undefined);
 }
 
 function onFilesProcessed(client: QueryClient, payload: unknown): void {
   const workspace = knownWorkspace(client, payload);
   if (!workspace || workspace.hidden) return;
-  if (!isPendingConnection(workspace)) {
-    const event = record(payload) ?? {};
-    const sender = fullName(record(event.sent_by));
-    const body = typeof event.notification_body === 'string' ? event.notification_body : '';
-    alert(!workspace.is_direct && workspace.name ? `${sender} in ${workspace.name}` : sender, body);
-  }
   refetchUnread(client);
 }
 
@@ -118,7 +86,6 @@ function onWorkspaceRemoved(client: QueryClient, payload: unknown): void {
   const owner = workspace.primary_user?.user_id;
   if (event.mode === 'Archive' && (owner === undefined || String(owner) !== ownUserId(client))) {
     archiveWorkspace(client, workspace.workspace_id, record(event.status) ?? {});
-    alertWhenInactive('Conversation Archived', `${typeof event.name === 'string' ? event.name : ''} has been archived`);
   } else {
     removeWorkspaceLocally(client, workspace.workspace_id);
   }
@@ -129,7 +96,6 @@ function onNewWorkspace(client: QueryClient, payload: unknown, added: boolean): 
   if (!workspace || workspace.workspace_id === undefined || workspace.workspace_id === null) return;
   if (added) {
     insertWorkspace(client, workspace);
-    alertWhenInactive("You've been added to a workspace!", workspace.name ?? '');
   } else {
     insertWorkspace(client, { ...workspace, member_count: 1 }, { emptyMessages: true });
   }
