@@ -109,6 +109,10 @@ test('a secure link to two vault files opens for its recipient only', async ({ b
   const saved = await (await download).path();
   expect(readFileSync(saved).equals(await ownersCopy(picture!.file_id))).toBe(true);
   expect((await download).suggestedFilename()).toBe(SHARED[0]);
+  const all: string[] = [];
+  portal.on('download', (d) => all.push(d.suggestedFilename()));
+  await portal.getByRole('button', { name: 'Download All' }).click();
+  await expect.poll(() => all.slice().sort()).toEqual([...SHARED].sort());
   expect(outside).toEqual([]);
 
   // Someone whose number is not on the link gets the neutral refusal and no text.
