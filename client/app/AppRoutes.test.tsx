@@ -1,7 +1,7 @@
 import { MantineProvider } from '@mantine/core';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { MemoryRouter, useLocation } from 'react-router-dom';
 import { writeTokenSet } from '../core/session/tokens';
 import { AppRoutes } from './AppRoutes';
@@ -31,6 +31,12 @@ const signIn = (tosValid: 'true' | 'false' | null) => {
   if (tosValid) localStorage.setItem('tos_valid', tosValid);
 };
 
+// The signed-in pages are lazy routes: their first import transforms a large module graph, which on
+// a loaded machine outlasts any wait for what they render. Loaded here, the waits below cover only
+// the routing and the render.
+beforeAll(async () => {
+  await import('../workspaces/components/WorkspacesPage');
+}, 20000);
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
