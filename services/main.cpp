@@ -1,4 +1,5 @@
 // talvo-services: the local implementation of the remote services, on 127.0.0.1 only.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +27,10 @@ constexpr std::string_view kUsage = R"(usage: talvo-services [options]
   --share-link-days N       days a secure link to shared files stays open (default 7)
   --password-passphrase P   passphrase of the example and demo password entries: the
                             clients' PASSWORD_PUBLIC_KEY (default: the local profile's)
+  --ios-invitation-link URL      app links texted with an invitation to a number without
+  --android-invitation-link URL  an account: the clients' IOS_INVITATION_LINK and
+                            ANDROID_INVITATION_LINK (defaults https://www.example.com/talvo/ios
+                            and https://www.example.com/talvo/android)
   --bench-sink              for benchmarks only: POST /bench-sink takes one whole upload
                             body from a signed-in caller (up to the file limit), streamed
                             to disk, as the reference for the chunked vault upload
@@ -57,6 +62,16 @@ bool is_version(std::string_view text) {
     text.remove_prefix(dot + 1);
   }
   return parts == 3;
+}
+
+// An http(s) address that fits on one line of a text message.
+bool is_link(std::string_view text) {
+  const bool scheme = text.starts_with("https://") || text.starts_with("http://");
+  const bool one_word = std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+  });
+  return scheme && one_word && text.find("://") + 3 < text.size();
 }
 
 std::filesystem::path default_data_dir() {
@@ -124,6 +139,10 @@ std::optional<talvo::Config> parse_flags(const std::vector<std::string_view>& ar
       const std::string_view text = value();
       if (text.empty()) throw UsageError{"--password-passphrase needs a passphrase"};
       config.password_passphrase = std::string(text);
+    } else if (flag == "--ios-invitation-link" || flag == "--android-invitation-link") {
+      const std::string_view text = value();
+      if (!is_link(text)) throw UsageError{std::string(flag) + " takes an http(s) address without spaces, not '" + std::string(text) + "'"};
+      (flag == "--ios-invitation-link" ? config.ios_invitation_link : config.android_invitation_link) = std::string(text);
     } else if (flag == "--bench-sink") {
       if (inline_value) throw UsageError{"--bench-sink takes no value"};
       config.bench_sink = true;

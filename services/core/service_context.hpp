@@ -28,6 +28,10 @@ struct Config {
   // --password-passphrase: what the example and demo password entries are enciphered with; it must
   // be the clients' PASSWORD_PUBLIC_KEY. The default is the local settings profile's throwaway value.
   std::string password_passphrase = "local-only-key";
+  // --ios-invitation-link / --android-invitation-link: the app links texted with an invitation; the
+  // defaults are the local settings profile's IOS_INVITATION_LINK and ANDROID_INVITATION_LINK.
+  std::string ios_invitation_link = "https://www.example.com/talvo/ios";
+  std::string android_invitation_link = "https://www.example.com/talvo/android";
   bool exclusive_database = true;        // off only for tests that inspect the file while running
   // Tests only: runs on the worker just before a picture is decoded for its thumbnails.
   std::function<void()> before_thumbnails{};

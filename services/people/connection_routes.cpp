@@ -139,7 +139,7 @@ class ConnectionRoutes {
           .bind(1, row.invitation_id)
           .bind(2, row.date_sent)
           .run();
-      if (!row.to_user_id) text_invitation(store_, context_.clock, context_.config.sms_outbox, row);
+      if (!row.to_user_id) text_invitation(store_, context_.clock, context_.config, row);
     });
     publish_views(context_, row, "new-invitation-resent");
     return Response::json(200, invitation_json(store_, row, call.user_id()));
@@ -176,7 +176,7 @@ class ConnectionRoutes {
         throw_too_many_invitations();
       }
       InvitationRow created = create_invitation(store_, context_.clock, row);
-      if (!to_user) text_invitation(store_, context_.clock, context_.config.sms_outbox, created);
+      if (!to_user) text_invitation(store_, context_.clock, context_.config, created);
       return created;
     });
     publish_views(context_, row, "new-invitation-sent");

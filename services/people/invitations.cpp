@@ -93,7 +93,7 @@ InvitationRow create_invitation(Store& store, const Clock& clock, InvitationRow 
   });
 }
 
-std::string invitation_text(Store& store, const InvitationRow& row) {
+std::string invitation_text(Store& store, const Config& config, const InvitationRow& row) {
   const auto sender = profile_record(store, row.from_user_id);
   std::string text;
   if (sender) {
@@ -102,13 +102,14 @@ std::string invitation_text(Store& store, const InvitationRow& row) {
   }
   // The same words the inviting client offers to copy.
   text += "I'm inviting you to install TALVO.\n\nThis is a product I trust, if you have questions get in touch with me.";
-  text += "\n\niOS: " + std::string(kIosInvitationLink) + " \n\nAndroid: " + std::string(kAndroidInvitationLink);
+  text += "\n\niOS: " + config.ios_invitation_link + " \n\nAndroid: " + config.android_invitation_link;
   return text;
 }
 
-void text_invitation(Store& store, const Clock& clock, const std::filesystem::path& outbox, const InvitationRow& row) {
+void text_invitation(Store& store, const Clock& clock, const Config& config, const InvitationRow& row) {
+  const std::filesystem::path& outbox = config.sms_outbox;
   const json line = {{"mobile_number", row.mobile_number},
-                     {"text", invitation_text(store, row)},
+                     {"text", invitation_text(store, config, row)},
                      {"invitation_id", row.invitation_id},
                      {"at", iso8601(clock.now())}};
   if (!append_to_outbox(outbox, line)) {

@@ -4,7 +4,6 @@
 // number without an account waits for that number to sign up.
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.hpp"
+#include "core/service_context.hpp"
 #include "store/store.hpp"
 
 namespace talvo::people {
@@ -23,9 +23,6 @@ inline constexpr int kNumbersPerHour = 20;
 // counts as resent, so revoking does not reset the count).
 inline constexpr int kResendsPerHour = 3;
 inline constexpr std::chrono::seconds kLimitWindow{3600};
-
-inline constexpr std::string_view kIosInvitationLink = "https://www.example.com/talvo/ios";
-inline constexpr std::string_view kAndroidInvitationLink = "https://www.example.com/talvo/android";
 
 struct InvitationRow {
   std::int64_t invitation_id = 0;
@@ -52,10 +49,11 @@ struct InvitationRow {
 // Stores the invitation with its pending direct workspace.
 InvitationRow create_invitation(Store& store, const Clock& clock, InvitationRow row);
 
-// The invitation text, as texted to a number without an account.
-[[nodiscard]] std::string invitation_text(Store& store, const InvitationRow& row);
-// Appends the invitation's text message to the outbox; 400 invitation-failed-to-send when it cannot.
-void text_invitation(Store& store, const Clock& clock, const std::filesystem::path& outbox, const InvitationRow& row);
+// The invitation text, as texted to a number without an account, with the app links of `config`.
+[[nodiscard]] std::string invitation_text(Store& store, const Config& config, const InvitationRow& row);
+// Appends the invitation's text message to the configured outbox; 400 invitation-failed-to-send
+// when it cannot.
+void text_invitation(Store& store, const Clock& clock, const Config& config, const InvitationRow& row);
 
 // Ends the invitation and removes its pending workspace; answers the workspace's id when there was one.
 std::optional<std::string> end_invitation(Store& store, std::int64_t invitation_id);

@@ -8,6 +8,7 @@
 #include "seed/demo_photo.hpp"
 #include "testing/accounts.hpp"
 #include "testing/refusals.hpp"
+#include "testing/support.hpp"
 
 namespace talvo::testing {
 namespace {
@@ -516,6 +517,32 @@ TEST_F(Invitations, EveryEndpointWantsASignedInUser) {
                          {"PUT", "/mgmt/invitations/1/resend"},
                          {"DELETE", "/mgmt/invitations/1"}},
                         R"({"mobile_number":"+12015550123","decision":"Accepted"})");
+}
+
+// A deployment names its own app links; the texted invitation carries those instead of the defaults.
+TEST(InvitationLinks, TheLinkFlagsChangeTheTextedInvitation) {
+  const std::filesystem::path data_dir = make_temp_dir("talvo-invitation-links");
+  {
+    ServiceProcess services(data_dir, {"--ios-invitation-link", "https://apps.example.org/ios?from=sms",
+                                       "--android-invitation-link=https://apps.example.org/android"});
+    const Session alice = sign_up(services, fresh_number(), "Alice", "Archer");
+    const std::string number = fresh_number();
+    const HttpResult sent = call(services, "POST", "/mgmt/v2/invitations/mobile-number", alice, {{"mobile_number", number}});
+    ASSERT_EQ(sent.status, 200) << sent.body;
+
+    std::ifstream outbox(services.sms_outbox());
+    std::string line;
+    std::string text;
+    while (std::getline(outbox, line)) {
+      const json entry = json::parse(line, nullptr, false);
+      if (entry.is_object() && entry.value("mobile_number", "") == number) text = entry.value("text", "");
+    }
+    EXPECT_NE(text.find("iOS: https://apps.example.org/ios?from=sms "), std::string::npos) << text;
+    EXPECT_NE(text.find("Android: https://apps.example.org/android"), std::string::npos) << text;
+    EXPECT_EQ(text.find("www.example.com"), std::string::npos) << text;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(data_dir, ignored);
 }
 
 }  // namespace
