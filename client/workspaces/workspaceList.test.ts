@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   avatarChoice,
   displayName,
+  isNotesToSelf,
   DIRECT_TAB,
   GROUPS_TAB,
   listedWorkspaces,
@@ -44,8 +45,16 @@ describe('display name', () => {
     ['without another party, owned by someone else: the owner', direct('x', { avatar_info: undefined, primary_user: bo }), 'Bo Lind'],
     ['a group shows its name', group('Family'), 'Family'],
     ['a group never says Notes to Self', group('x', { name: 'Trip', avatar_info: undefined }), 'Trip'],
+    ['my invitation to a number without an account: the invitee', direct('x', { avatar_info: undefined, invitation_id: 4, invitee_name: 'Dana Doe' }), 'Dana Doe'],
+    ['my invitation before the invitations are cached', direct('x', { avatar_info: undefined, invitation_id: '4' }), 'Invitation Pending'],
+    ['an invitation whose invitee has an account: the other party', direct('x', { avatar_info: bo, invitation_id: 4 }), 'Bo Lind'],
   ])('%s', (_, workspace, name) => {
     expect(displayName(workspace, ME)).toBe(name);
+  });
+
+  it('a pending conversation alone with the sender is not the one with oneself', () => {
+    expect(isNotesToSelf(direct('x', { avatar_info: undefined, invitation_id: 4 }), ME)).toBe(false);
+    expect(isNotesToSelf(direct('x', { avatar_info: undefined, invitation_id: null }), ME)).toBe(true);
   });
 
   it('compares the owner id as text', () => {

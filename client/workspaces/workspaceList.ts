@@ -8,6 +8,8 @@ export const DIRECT_TAB = 0;
 export const GROUPS_TAB = 1;
 
 export const NOTES_TO_SELF = 'Notes to Self';
+/** A pending conversation whose invitation is not cached yet. */
+export const UNNAMED_INVITEE = 'Invitation Pending';
 export const PENDING_CONNECTION_TEXT = 'Connection Request is Pending';
 export const NO_MESSAGES_TEXT = 'No messages have been sent';
 export const NEW_ATTACHMENTS_TEXT = 'New attachment(s) available';
@@ -41,9 +43,12 @@ export function isPendingConnection(workspace: Workspace): boolean {
   return Boolean(workspace.is_direct) && workspace.invitation_id !== undefined && workspace.invitation_id !== null;
 }
 
-/** The user's conversation with oneself: direct, nobody else to show, owned by the user. */
+/**
+ * The user's conversation with oneself: direct, nobody else to show, owned by the user. An
+ * invitation to a number without an account leaves its conversation with the sender alone too.
+ */
 export function isNotesToSelf(workspace: Workspace, ownUserId: string | undefined): boolean {
-  return Boolean(workspace.is_direct) && !workspace.avatar_info && isOwnedBy(workspace, ownUserId);
+  return Boolean(workspace.is_direct) && !workspace.avatar_info && !isPendingConnection(workspace) && isOwnedBy(workspace, ownUserId);
 }
 
 function fullName(user: WorkspaceUser | undefined): string {
@@ -53,6 +58,7 @@ function fullName(user: WorkspaceUser | undefined): string {
 export function displayName(workspace: Workspace, ownUserId: string | undefined): string {
   if (!workspace.is_direct) return workspace.name ?? '';
   if (workspace.avatar_info) return fullName(workspace.avatar_info);
+  if (isPendingConnection(workspace)) return workspace.invitee_name || UNNAMED_INVITEE;
   if (isOwnedBy(workspace, ownUserId)) return NOTES_TO_SELF;
   return fullName(workspace.primary_user);
 }

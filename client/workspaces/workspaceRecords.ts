@@ -39,6 +39,8 @@ export interface Workspace {
   connection_id?: string;
   invitation_id?: string | number | null;
   date_created?: string;
+  /** Client only: whom the user's pending conversation invites, named by the sent invitation. */
+  invitee_name?: string;
 }
 
 /** A file, note or password carried by a message. */

@@ -1,10 +1,13 @@
 // Readers of the conversation caches for the Workspaces page and its panes.
 import { useQuery } from '@tanstack/react-query';
+import { useMemo } from 'react';
 import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import type { UserProfile } from '../../identity/api/userProfileService';
 import { useMyUserProfile } from '../../identity/hooks/useMyUserProfile';
+import type { InvitationList } from '../../people/peopleRecords';
 import { dedupeMessages } from '../messages/messageRules';
+import { withInviteeNames } from '../pendingInvitees';
 import { sameId } from '../../vault/vaultRecords';
 import type { ActivityLists } from '../workspaceList';
 import type { ActivityElement, Message, Workspace, WorkspaceMessages } from '../workspaceRecords';
@@ -15,7 +18,10 @@ const NO_ELEMENTS: ActivityElement[] = [];
 
 /** The cached list as loaded, hidden and archived ones included; the list pane filters it. */
 export function useWorkspaceList(): Workspace[] {
-  return useQuery<Workspace[]>({ queryKey: queryKeys.getWorkspaces() }).data ?? NO_WORKSPACES;
+  const list = useQuery<Workspace[]>({ queryKey: queryKeys.getWorkspaces() }).data ?? NO_WORKSPACES;
+  // Read as the people screens cached them; this list never fetches them itself.
+  const invitations = useQuery<InvitationList>({ queryKey: queryKeys.getInvitations(), enabled: false }).data;
+  return useMemo(() => withInviteeNames(list, invitations), [list, invitations]);
 }
 
 const selectMessages = (data: WorkspaceMessages): Message[] => dedupeMessages(data.messages ?? []);

@@ -32,7 +32,11 @@ test('an invited number signs up, accepts from the dialog that opens by itself, 
   await expect(copy).toContainText("I'm inviting you to install TALVO.");
   await expect.poll(() => texted(grace.mobile.e164).length, { message: 'the invitation is texted' }).toBe(1);
   await expect(ada.page).toHaveURL(/\/workspaces$/);
-  await expect(ada.page.getByTestId('workspace-row').filter({ hasText: 'Connection Request is Pending' })).toBeVisible(LIVE);
+  const pendingRow = ada.page.getByTestId('workspace-row').filter({ hasText: 'Connection Request is Pending' });
+  await expect(pendingRow).toBeVisible(LIVE);
+  // Grace has no account yet, so Ada is its only member: it is named from the invitation.
+  await expect(pendingRow).toContainText(`${grace.first} ${grace.last}`);
+  await expect(pendingRow).not.toContainText('Notes to Self');
   await ada.page.keyboard.press('Escape');
   await expect(copy).toBeHidden();
 
