@@ -196,8 +196,8 @@ describe('the send debounce', () => {
   // The outbox's storage schedules its work with setImmediate, which stays real.
   const useFakeTimers = () => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
 
-  it('each press empties the composer at once; a quick press sends its own text later and keeps what is typed meanwhile', async () => {
-    useFakeTimers();
+  /** A client with one older message, whose sends the service answers at once. */
+  const startAnswered = () => {
     const client = startClient();
     client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
     const post = vi
@@ -205,6 +205,12 @@ describe('the send debounce', () => {
       .mockImplementation((workspaceId, { content, date_sent }) =>
         Promise.resolve({ content, date_sent, message_id: `s-${content}`, workspace_id: workspaceId }),
       );
+    return { client, post };
+  };
+
+  it('each press empties the composer at once; a quick press sends its own text later and keeps what is typed meanwhile', async () => {
+    useFakeTimers();
+    const { client, post } = startAnswered();
     const posted = () => post.mock.calls.map(([, request]) => request.content);
     const composer = () => useAppStore.getState().workspaceMessages.w1;
     const type = (text: string) => useAppStore.getState().setWorkspaceMessages({ ...useAppStore.getState().workspaceMessages, w1: text });
@@ -236,6 +242,41 @@ describe('the send debounce', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(posted()).toEqual(['first', 'second', 'third', 'still typing']);
     expect(composer()).toBeUndefined();
+  });
+
+  it('a press within the wait is stored at once; the app closed before the wait ends finds it unsent after a restart', async () => {
+    useFakeTimers();
+    const { client, post } = startAnswered();
+    const sender = createMessageSender(client, 'w1');
+    sender.send({ text: 'first' });
+    await vi.advanceTimersByTimeAsync(300);
+    sender.send({ text: 'quick' });
+    const [quick] = messagesOf(client);
+    expect(quick).toMatchObject({ content: 'quick' });
+    expect(outbox.entries().map((entry) => entry.recordId)).toEqual([quick.message_id]);
+
+    // Written through to storage while the send still waits: the app closes here.
+    const storage = indexedDbStorage();
+    for (let tick = 0; tick < 200 && !(await storage.load(user)).length; tick += 1) await new Promise((resolve) => setImmediate(resolve));
+    expect((await storage.load(user)).map((entry) => entry.recordId)).toEqual([quick.message_id]);
+    expect(post.mock.calls.map(([, request]) => request.content)).toEqual(['first']);
+
+    // Started again offline: it is listed as not delivered, with its text, ready to be sent again.
+    onlineManager.setOnline(false);
+    const box = createOutbox({ storage, online: () => onlineManager.isOnline(), onStorageFailure: () => undefined });
+    const second = startClient(box);
+    second.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [older], workspaceId: 'w1' });
+    await box.setUser(user);
+    expect(messagesOf(second).map((m) => [m.content, m.flag])).toEqual([['quick', 'not-delivered'], ['older', undefined]]);
+    expect(box.entries().map((entry) => [entry.recordId, entry.held])).toEqual([[quick.message_id, undefined]]);
+
+    // Back online, a resend delivers it.
+    onlineManager.setOnline(true);
+    resendMessage(second, messagesOf(second)[0], box);
+    await box.idle();
+    expect(post.mock.calls.map(([, request]) => request.content)).toEqual(['first', 'quick']);
+    expect(box.entries()).toEqual([]);
+    await box.setUser(null);
   });
 
   it('acts on the first press at once and on quick further presses once, 1000 ms after the last', () => {

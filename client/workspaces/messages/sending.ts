@@ -55,11 +55,13 @@ interface Outgoing {
   references: References;
   /** A failed copy with a service id that the answer takes the place of. */
   replaces?: string;
+  /** Kept in the outbox now, sent once released. */
+  held?: boolean;
 }
 
 /** Shows the copy at once and hands the send to the outbox; offline, the copy is flagged at once. */
 function post(client: QueryClient, outgoing: Outgoing, box: Outbox): void {
-  const { workspaceId, content, dateSent, optimisticId, attachments, references, replaces } = outgoing;
+  const { workspaceId, content, dateSent, optimisticId, attachments, references, replaces, held } = outgoing;
   const copy: Message = {
     message_id: optimisticId,
     workspace_id: workspaceId,
@@ -76,17 +78,34 @@ function post(client: QueryClient, outgoing: Outgoing, box: Outbox): void {
   appendMessage(client, copy);
   const request: SendMessageRequest = { content, date_sent: dateSent, optimistic_message_id: optimisticId, ...references };
   const fields: SendFields = { request, copy, ...(replaces === undefined ? {} : { replaces }) };
-  box.enqueue({ kind: MESSAGE_KIND, recordId: optimisticId, scope: workspaceId, action: 'create', fields: fields as unknown as Record<string, unknown>, label: messageLabel(content) });
+  box.enqueue({
+    kind: MESSAGE_KIND,
+    recordId: optimisticId,
+    scope: workspaceId,
+    action: 'create',
+    fields: fields as unknown as Record<string, unknown>,
+    label: messageLabel(content),
+    ...(held ? { held } : {}),
+  });
   if (!onlineManager.isOnline()) flagMessage(client, { message_id: optimisticId, workspace_id: workspaceId, flag: NOT_DELIVERED });
 }
 
-/** Shows the message before the service has it, then posts it. The composer was cleared by the press. */
-export function sendMessage(client: QueryClient, workspaceId: string, { text }: { text: string }, box: Outbox = outbox): void {
-  if (text === '') return;
+/**
+ * Shows the message before the service has it, then posts it (a `held` one once the outbox releases
+ * it). The composer was cleared by the press. Answers the copy's client-made id.
+ */
+export function sendMessage(
+  client: QueryClient,
+  workspaceId: string,
+  { text, held = false }: { text: string; held?: boolean },
+  box: Outbox = outbox,
+): string | undefined {
+  if (text === '') return undefined;
   useAppStore.getState().setForceMessageScroll(true);
   const optimisticId = newClientId();
   void recordUsageEvent(EVENTS.WORKSPACE_MESSAGE_SENT, `workspace_id: ${workspaceId}, message_length: ${text.length}, attachments: 0`);
-  post(client, { workspaceId, content: text, dateSent: utcNow(true), optimisticId, attachments: [], references: {} }, box);
+  post(client, { workspaceId, content: text, dateSent: utcNow(true), optimisticId, attachments: [], references: {}, held }, box);
+  return optimisticId;
 }
 
 function clearComposer(workspaceId: string): void {
@@ -102,20 +121,22 @@ export interface MessageSender {
 
 /**
  * The composer's send. The first press sends at once; a press within 1000 ms of the previous one
- * sends 1000 ms after the last. Every press clears the composer at once and keeps its own text for
- * the send, so what is typed while a send waits stays in the composer and nothing pressed is lost.
+ * sends 1000 ms after the last. Every press clears the composer and puts its text in the outbox at
+ * once, held there until the wait ends: what is typed meanwhile stays in the composer, and a press
+ * survives the app closing within the wait.
  */
-export function createMessageSender(client: QueryClient, workspaceId: string): MessageSender {
-  const waiting: string[] = [];
-  const sendWaiting = edgeDebounce(() => {
-    for (const text of waiting.splice(0)) sendMessage(client, workspaceId, { text });
+export function createMessageSender(client: QueryClient, workspaceId: string, box: Outbox = outbox): MessageSender {
+  const held: string[] = [];
+  const releaseHeld = edgeDebounce(() => {
+    for (const id of held.splice(0)) box.release(MESSAGE_KIND, id);
   }, SEND_DEBOUNCE_MS);
   return {
     send({ text }) {
       if (text === '') return;
       clearComposer(workspaceId);
-      waiting.push(text);
-      sendWaiting();
+      const id = sendMessage(client, workspaceId, { text, held: true }, box);
+      if (id !== undefined) held.push(id);
+      releaseHeld();
     },
   };
 }

@@ -28,6 +28,8 @@ export interface OutboxEntry {
   verify: boolean;
   /** No attempt before this time (ms since the epoch). */
   notBefore?: number;
+  /** Kept but not sent until released: the caller still waits to send it (a debounce). */
+  held?: boolean;
 }
 
 export type NewChange = Omit<OutboxEntry, 'seq' | 'userId' | 'attempts' | 'verify' | 'notBefore'>;
@@ -73,7 +75,7 @@ export function coalesce(
   return { entries: entries.map((entry) => (entry === last ? written : entry)), written, dropped: [] };
 }
 
-/** The entries that may go now, in journal order: each record's first, unless it waits for its retry time. */
+/** The entries that may go now, in journal order: each record's first, unless it is held or waits for its retry time. */
 export function sendable(entries: readonly OutboxEntry[], now: number): OutboxEntry[] {
   const seen = new Set<string>();
   const ready: OutboxEntry[] = [];
@@ -81,7 +83,7 @@ export function sendable(entries: readonly OutboxEntry[], now: number): OutboxEn
     const key = `${entry.kind}\u0000${entry.recordId}`;
     if (seen.has(key)) continue;
     seen.add(key);
-    if ((entry.notBefore ?? 0) <= now) ready.push(entry);
+    if (!entry.held && (entry.notBefore ?? 0) <= now) ready.push(entry);
   }
   return ready;
 }

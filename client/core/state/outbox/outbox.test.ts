@@ -246,6 +246,32 @@ describe('the outbox', () => {
     expect(service.sent).toEqual([]);
   });
 
+  it('keeps a held entry, edits included, unsent until it is released; after a restart it is no longer held', async () => {
+    const service = fakeService();
+    const first = newOutbox();
+    first.register(kindFor(service).kind);
+    await first.setUser('u1');
+    first.enqueue({ ...change(CLIENT_ID, 'create', { name: 'held' }), held: true });
+    first.enqueue(change('other', 'create', { name: 'free' }));
+    first.enqueue(change(CLIENT_ID, 'update', { name: 'edited' }));
+    await first.idle();
+    expect(service.sent).toEqual(['create other {"name":"free"}']);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+
+    const second = newOutbox();
+    second.register(kindFor(service).kind);
+    online = false;
+    await second.setUser('u1');
+    expect(second.entries().map((entry) => [entry.recordId, entry.held])).toEqual([[CLIENT_ID, undefined]]);
+    await second.setUser(null);
+
+    first.release('thing', CLIENT_ID);
+    online = true;
+    first.kick();
+    await first.idle();
+    expect(service.sent).toEqual(['create other {"name":"free"}', `create ${CLIENT_ID} {"name":"edited"}`]);
+  });
+
   it('tells the user once when storage fails, and still sends every change', async () => {
     const failing: OutboxStorage = {
       load: () => Promise.reject(new Error('broken')),

@@ -49,8 +49,10 @@ export interface OutboxOptions {
 
 export interface Outbox {
   register(kind: OutboxKind): () => void;
-  /** Keeps the change and sends it when it can; never waits for storage. */
+  /** Keeps the change and sends it when it can (a `held` one once released); never waits for storage. */
   enqueue(change: NewChange): void;
+  /** Lets the record's held entries go. */
+  release(kind: string, recordId: string): void;
   entries(kind?: string): readonly OutboxEntry[];
   /** The record has a change the service has not confirmed. */
   hasUnsent(kind: string, recordId: string): boolean;
@@ -299,6 +301,20 @@ export function createOutbox(options: OutboxOptions): Outbox {
       kick();
     },
 
+    release(kind, recordId) {
+      const id = idOf(kind, recordId);
+      const released: OutboxEntry[] = [];
+      journal = journal.map((entry) => {
+        if (!entry.held || entry.kind !== kind || entry.recordId !== id) return entry;
+        const free = { ...entry, held: undefined };
+        released.push(free);
+        return free;
+      });
+      if (!released.length) return;
+      write(released);
+      kick();
+    },
+
     entries: (kind) => (kind === undefined ? journal : journal.filter((entry) => entry.kind === kind)),
 
     hasUnsent: (kind, recordId) => {
@@ -336,7 +352,8 @@ export function createOutbox(options: OutboxOptions): Outbox {
         // Found after a restart: whatever happened meanwhile is checked before it is sent.
         const made = new Set(journal.map((entry) => entry.seq));
         const found = stored.filter((entry) => !made.has(entry.seq));
-        journal = [...found.map((entry) => ({ ...entry, verify: true, notBefore: undefined })), ...journal];
+        // Whatever held them ended with the page that held them.
+        journal = [...found.map((entry) => ({ ...entry, verify: true, notBefore: undefined, held: undefined })), ...journal];
         lastSeq = Math.max(lastSeq, ...journal.map((entry) => entry.seq));
         await migrate(userId);
         loaded = true;
