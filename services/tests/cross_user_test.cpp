@@ -36,6 +36,7 @@ class CrossUser : public ::testing::Test {
                             owner.access_token)
                       .json()[0]["password_id"];
     note_id = server.post("/notes/notes/sync", {{"note_id", kOwnersClientNoteId}}, owner.access_token).json()["note_id"];
+    group_id = server.post("/workspace/workspaces", {{"name", "Olive's group"}}, owner.access_token).json()["workspace_id"];
     before = owner_state();
   }
 
@@ -49,6 +50,8 @@ class CrossUser : public ::testing::Test {
         {"tokens", server.get("/push/tokens", owner.access_token).json()},
         {"passwords", server.get("/passwords/passwords", owner.access_token).json()},
         {"notes", server.get("/notes/notes", owner.access_token).json()},
+        {"group", server.get("/workspace/workspaces/" + group_id + "/additional-users", owner.access_token).json()},
+        {"requests", server.get("/workspace/workspaces/additional-users-requests", owner.access_token).json()},
     };
   }
 
@@ -57,6 +60,7 @@ class CrossUser : public ::testing::Test {
   Session intruder;
   std::string password_id;
   std::string note_id;
+  std::string group_id;
   json before;
 };
 
@@ -92,6 +96,13 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"POST", "/passwords/passwords", R"([{"name":"Copy","password_id":")" + password_id + "\"}]", 200},
       {"POST", "/passwords/passwords",
        R"([{"name":"Copy","password_id":")" + std::string(kOwnersClientPasswordId) + "\"}]", 200},
+      // Another user's group answers as an unknown one, for its membership too.
+      {"POST", "/workspace/workspaces/" + group_id + "/additional-users", "[\"" + intruder.user_id + "\"]", 404},
+      {"DELETE", "/workspace/workspaces/" + group_id + "/additional-users/me", "", 404},
+      {"DELETE", "/workspace/workspaces/" + group_id + "/additional-users/" + id, "", 404},
+      {"POST", "/workspace/workspaces/" + group_id + "/additional-users-requests/" + intruder.user_id, "", 404},
+      {"DELETE", "/workspace/workspaces/" + group_id + "/additional-users-requests/" + intruder.user_id, "", 404},
+      {"DELETE", "/workspace/workspaces/" + group_id, "", 404},
       {"POST", "/passwords/passwords/onboard", "", 200},
       {"POST", "/notes/notes/onboard", "", 200},
   };

@@ -19,7 +19,7 @@ WorkspaceRow create_pending_direct_workspace(Store& store, const Clock& clock, s
                                              const std::optional<std::string>& receiver,
                                              std::string_view invitation_id) {
   WorkspaceRow row{new_record_id(), "", true, false, std::string(sender), std::nullopt, std::string(invitation_id),
-                   iso8601(clock.now())};
+                   iso8601(clock.now()), false};
   store.transaction([&] {
     insert_workspace(store, row);
     add_member(store, clock, row.workspace_id, sender);

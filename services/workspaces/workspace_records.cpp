@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/records.hpp"
+#include "people/connections.hpp"
 
 namespace talvo::workspaces {
 namespace {
@@ -10,10 +11,11 @@ namespace {
 using nlohmann::json;
 
 constexpr int kStatusActive = 1;
+constexpr int kStatusRemoved = 2;
 constexpr int kAttachmentWaiting = 1;  // the vault's numbering of file states
 
 constexpr std::string_view kWorkspaceColumns =
-    "w.workspace_id, w.name, w.is_direct, w.read_only, w.owner_id, w.connection_id, w.invitation_id, w.date_created";
+    "w.workspace_id, w.name, w.is_direct, w.read_only, w.owner_id, w.connection_id, w.invitation_id, w.date_created, w.status_id";
 
 constexpr std::string_view kMessageColumns =
     "message_id, workspace_id, sender_id, content, optimistic_message_id, date_sent, date_delivered, "
@@ -27,7 +29,7 @@ std::string sql(std::string_view a, std::string_view b, std::string_view c = {})
 
 WorkspaceRow read_workspace(const Statement& s) {
   return {s.text(0), s.text(1), s.integer(2) != 0, s.integer(3) != 0, s.text(4), s.optional_text(5),
-          s.optional_text(6), s.text(7)};
+          s.optional_text(6), s.text(7), s.integer(8) == kStatusRemoved};
 }
 
 MessageRow read_message(const Statement& s) {
@@ -148,6 +150,17 @@ void migrate(Store& store) {
     CREATE INDEX workspace_messages_by_optimistic_id
       ON workspace_messages (workspace_id, sender_id, optimistic_message_id)
       WHERE optimistic_message_id IS NOT NULL;
+  )sql",
+                               // Connections proposed by members other than the owner, until the owner
+                               // accepts or declines them.
+                               R"sql(
+    CREATE TABLE workspace_member_requests (
+      workspace_id TEXT NOT NULL REFERENCES workspaces(workspace_id) ON DELETE CASCADE,
+      user_id TEXT NOT NULL REFERENCES users(user_id) ON DELETE CASCADE,
+      requested_by TEXT NOT NULL,
+      date_requested TEXT NOT NULL,
+      PRIMARY KEY (workspace_id, user_id)
+    );
   )sql"});
 }
 
@@ -209,7 +222,7 @@ void add_member(Store& store, const Clock& clock, std::string_view workspace_id,
 WorkspaceRow create_direct_workspace(Store& store, const Clock& clock, std::string_view user_a,
                                      std::string_view user_b, std::optional<std::string> connection_id) {
   WorkspaceRow row{new_record_id(), "", true, false, std::string(user_a), std::move(connection_id), std::nullopt,
-                   iso8601(clock.now())};
+                   iso8601(clock.now()), false};
   store.transaction([&] {
     insert_workspace(store, row);
     add_member(store, clock, row.workspace_id, user_a);
@@ -250,6 +263,13 @@ void rename_workspace(Store& store, std::string_view workspace_id, std::string_v
 
 void delete_workspace(Store& store, std::string_view workspace_id) {
   store.prepare("DELETE FROM workspaces WHERE workspace_id = ?1").bind(1, workspace_id).run();
+}
+
+void archive_workspace(Store& store, std::string_view workspace_id) {
+  store.prepare("UPDATE workspaces SET status_id = ?2 WHERE workspace_id = ?1")
+      .bind(1, workspace_id)
+      .bind(2, kStatusRemoved)
+      .run();
 }
 
 void store_avatar(Store& store, const Clock& clock, std::string_view workspace_id, std::string_view content_type,
@@ -570,7 +590,8 @@ json workspace_json(Store& store, const WorkspaceRow& row, std::string_view view
       {"is_direct", row.is_direct},
       {"read_only", row.read_only},
       {"hidden", false},
-      {"status", {{"status_id", kStatusActive}, {"description", "Active"}}},
+      {"status", row.archived ? json{{"status_id", kStatusRemoved}, {"description", "Removed"}}
+                              : json{{"status_id", kStatusActive}, {"description", "Active"}}},
       {"primary_user", user_summary(store, row.owner_id)},
       {"bookmark", nullptr},
       {"connection_id", json_or_null(row.connection_id)},
@@ -672,9 +693,10 @@ json message_json(Store& store, const MessageRow& row, std::string_view viewer) 
 json members_json(Store& store, const WorkspaceRow& row, std::string_view viewer) {
   json out = json::array();
   Statement s = store.prepare(
-      "SELECT u.user_id, u.first_name, u.last_name, u.company_name, u.mobile_number, u.role_id "
-      "FROM workspace_members m JOIN users u ON u.user_id = m.user_id WHERE m.workspace_id = ?1 "
-      "ORDER BY m.date_added, u.user_id");
+      "SELECT u.user_id, u.first_name, u.last_name, u.company_name, u.mobile_number, u.role_id, e.pending "
+      "FROM (SELECT user_id, date_added AS since, 0 AS pending FROM workspace_members WHERE workspace_id = ?1 "
+      "      UNION ALL SELECT user_id, date_requested, 1 FROM workspace_member_requests WHERE workspace_id = ?1) e "
+      "JOIN users u ON u.user_id = e.user_id ORDER BY e.pending, e.since, u.user_id");
   s.bind(1, row.workspace_id);
   const bool owner_only = row.read_only && viewer != row.owner_id;
   while (s.step()) {
@@ -685,7 +707,10 @@ json members_json(Store& store, const WorkspaceRow& row, std::string_view viewer
                    {"company_name", s.text(3)},
                    {"mobile_number", json_or_null(s.optional_text(4))},
                    {"role_id", s.integer(5)},
-                   {"pending", false}});
+                   {"pending", s.integer(6) != 0}});
+    if (const auto connection = people::connection_between(store, viewer, s.text(0))) {
+      out.back()["connection_id"] = *connection;
+    }
   }
   return out;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The workspace tables (conversations, members, messages with their tombstones, attachments,
+// The workspace tables (conversations, members and member requests, messages with their tombstones, attachments,
 // reactions, avatars, each member's read position and new-reaction elements) and the JSON records
 // built from them. Every query binds its input; records that depend on the viewer (hidden,
 // bookmark, avatar_info, my_reaction) take the viewer's id.
@@ -27,6 +27,7 @@ struct WorkspaceRow {
   std::optional<std::string> connection_id;
   std::optional<std::string> invitation_id;
   std::string date_created;
+  bool archived = false;  // no posts any more; members keep it to read
 };
 
 struct MessageRow {
@@ -81,6 +82,7 @@ WorkspaceRow create_direct_workspace(Store& store, const Clock& clock, std::stri
 void set_hidden(Store& store, std::string_view workspace_id, std::string_view user_id, bool hidden);
 void rename_workspace(Store& store, std::string_view workspace_id, std::string_view name);
 void delete_workspace(Store& store, std::string_view workspace_id);
+void archive_workspace(Store& store, std::string_view workspace_id);
 
 // --- avatars
 void store_avatar(Store& store, const Clock& clock, std::string_view workspace_id, std::string_view content_type,
@@ -146,7 +148,8 @@ void mark_read_through(Store& store, std::string_view user_id, const MessageRow&
 [[nodiscard]] nlohmann::json workspace_json(Store& store, const WorkspaceRow& row, std::string_view viewer);
 [[nodiscard]] nlohmann::json attachments_json(Store& store, std::string_view message_id);
 [[nodiscard]] nlohmann::json message_json(Store& store, const MessageRow& row, std::string_view viewer);
-// The member list as `viewer` sees it: in a read-only workspace others see only the owner.
+// The member list as `viewer` sees it, requested members last with `pending` true and
+// `connection_id` on the viewer's connections: in a read-only workspace others see only the owner.
 [[nodiscard]] nlohmann::json members_json(Store& store, const WorkspaceRow& row, std::string_view viewer);
 
 }  // namespace talvo::workspaces

@@ -9,8 +9,10 @@
 
 #include "core/records.hpp"
 #include "core/validate.hpp"
+#include "people/connections.hpp"
 #include "people/photos.hpp"
 #include "workspaces/link_previews.hpp"
+#include "workspaces/member_requests.hpp"
 #include "workspaces/workspace_records.hpp"
 
 namespace talvo {
@@ -29,6 +31,7 @@ constexpr std::size_t kMaxSearchText = 1000;
 constexpr std::size_t kMaxUrl = 2048;
 constexpr int kMaxListLimit = 9999;
 constexpr int kSearchLimit = 200;
+constexpr std::size_t kMaxUsersAdded = 200;
 // Changes this close before the client's last pull are sent again (its clock and ours differ, and
 // it takes its timestamp after applying our answer). Applying a change twice is harmless.
 constexpr std::chrono::seconds kDeltaOverlap{5};
@@ -142,6 +145,21 @@ std::vector<AttachmentRow> new_attachments(const json& body, const char* field, 
   return rows;
 }
 
+// The distinct ids of an add-members body (a JSON array of user ids), in their order.
+std::vector<std::string> users_to_add(const json& body) {
+  if (!body.is_array()) throw_invalid_request("The body must be a list of user ids.");
+  if (body.empty()) throw_invalid_request("Name at least one user to add.");
+  if (body.size() > kMaxUsersAdded) throw_invalid_request("At most 200 users can be added at once.");
+  std::vector<std::string> ids;
+  for (const json& id : body) {
+    if (!id.is_string() || !is_record_id(id.get_ref<const std::string&>())) {
+      throw_invalid_request("Each element of the list must be a user id.");
+    }
+    if (std::find(ids.begin(), ids.end(), id.get_ref<const std::string&>()) == ids.end()) ids.push_back(id);
+  }
+  return ids;
+}
+
 class WorkspaceRoutes {
  public:
   explicit WorkspaceRoutes(ServiceContext& context) : context_(context), store_(context.store) {}
@@ -217,6 +235,21 @@ class WorkspaceRoutes {
     return Response::json(200, {{"workspace_id", row.workspace_id}});
   }
 
+  // The group stays with its members to read; nobody posts in it any more.
+  Response archive(RequestContext& call) {
+    WorkspaceRow row = owned_group(call);
+    if (!row.archived) {
+      archive_workspace(store_, row.workspace_id);
+      row.archived = true;
+      context_.events.publish(member_ids(store_, row.workspace_id), "workspace-removed",
+                              {{"workspace_id", row.workspace_id},
+                               {"mode", "Archive"},
+                               {"status", {{"status_id", 2}, {"description", "Removed"}}},
+                               {"name", row.name}});
+    }
+    return Response::json(200, workspace_json(store_, row, call.user_id()));
+  }
+
   Response get_avatar(RequestContext& call) {
     const WorkspaceRow row = member_workspace(call);
     auto avatar = find_avatar(store_, row.workspace_id);
@@ -288,6 +321,7 @@ class WorkspaceRoutes {
     if (row.read_only && row.owner_id != call.user_id()) {
       throw ApiError(403, "forbidden", "Only the owner may post in this workspace.");
     }
+    if (row.archived) throw ApiError(403, "forbidden", "This group is archived: nobody posts in it any more.");
     const json& body = call.json();
     MessageRow message;
     message.message_id = new_record_id();
@@ -425,7 +459,98 @@ class WorkspaceRoutes {
     return Response::json(200, new_reaction_elements(store_, call.user_id()));
   }
 
-  Response pending_requests(RequestContext&) { return Response::json(200, json::array()); }
+  Response pending_requests(RequestContext& call) {
+    return Response::json(200, requests_awaiting(store_, call.user_id()));
+  }
+
+  // The owner's connections join at once; another member's become requests for the owner.
+  // Either way only the caller's own connections can be named, and all or none are taken.
+  Response add_members(RequestContext& call) {
+    const WorkspaceRow row = group_workspace(call);
+    if (row.archived) throw_invalid_request("Nobody can be added to an archived group.");
+    const std::vector<std::string> ids = users_to_add(call.body_json());
+    for (const std::string& id : ids) {
+      if (!people::connection_between(store_, call.user_id(), id)) {
+        throw ApiError(400, "not-a-connection", "Only your connections can be added to a group: " + id + " is not one.");
+      }
+    }
+    const bool owner = row.owner_id == call.user_id();
+    const std::vector<std::string> before = member_ids(store_, row.workspace_id);
+    std::vector<std::string> fresh;
+    for (const std::string& id : ids) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) fresh.push_back(id);
+    }
+    const std::string stamp = now();
+    std::vector<std::string> requested;
+    store_.transaction([&] {
+      for (const std::string& id : fresh) {
+        if (owner) {
+          add_member(store_, context_.clock, row.workspace_id, id);
+          remove_member_request(store_, row.workspace_id, id);
+        } else if (add_member_request(store_, row.workspace_id, id, call.user_id(), stamp)) {
+          requested.push_back(id);
+        }
+      }
+    });
+    if (owner) {
+      announce_new_members(row, before, fresh);
+    } else if (!requested.empty()) {
+      context_.events.publish({row.owner_id}, "new-workspace-user-requests",
+                              {{"workspace_id", row.workspace_id}, {"new_users", summaries(requested)}});
+    }
+    return Response::json(200, members_json(store_, row, call.user_id()));
+  }
+
+  Response accept_request(RequestContext& call) {
+    const WorkspaceRow row = owned_group(call);
+    const std::string& id = call.param("user_id");
+    const std::vector<std::string> before = member_ids(store_, row.workspace_id);
+    const bool accepted = store_.transaction([&] {
+      if (!is_record_id(id) || !remove_member_request(store_, row.workspace_id, id)) return false;
+      add_member(store_, context_.clock, row.workspace_id, id);
+      return true;
+    });
+    if (!accepted) throw ApiError(404, "not-found", "No such member request.");
+    announce_new_members(row, before, {id});
+    return Response::json(200, members_json(store_, row, call.user_id()));
+  }
+
+  Response decline_request(RequestContext& call) {
+    const WorkspaceRow row = owned_group(call);
+    const std::string& id = call.param("user_id");
+    if (!is_record_id(id) || !remove_member_request(store_, row.workspace_id, id)) {
+      throw ApiError(404, "not-found", "No such member request.");
+    }
+    return Response::json(200, {{"workspace_id", row.workspace_id}, {"user_id", id}});
+  }
+
+  // `me` leaves; any other id is the owner removing a member (or withdrawing their request).
+  Response remove_member_route(RequestContext& call) {
+    const std::string& target = call.param("user_id");
+    if (target == "me") {
+      const WorkspaceRow row = group_workspace(call);
+      if (row.owner_id == call.user_id()) {
+        throw ApiError(403, "forbidden", "The owner cannot leave the group; delete it instead.");
+      }
+      store_.transaction([&] { remove_member(store_, row.workspace_id, call.user_id()); });
+      const json left = {{"workspace_id", row.workspace_id}, {"user_id", call.user_id()}};
+      context_.events.publish({call.user_id()}, "left-workspace", {{"workspace_id", row.workspace_id}});
+      publish_to_members(row, "workspace-user-left", left);
+      return Response::json(200, left);
+    }
+    const WorkspaceRow row = owned_group(call);
+    if (target == row.owner_id) throw ApiError(403, "forbidden", "The owner cannot be removed from the group.");
+    bool was_member = false;
+    const bool removed = is_record_id(target) && store_.transaction([&] {
+      was_member = remove_member(store_, row.workspace_id, target);
+      return remove_member_request(store_, row.workspace_id, target) || was_member;
+    });
+    if (!removed) throw ApiError(404, "not-found", "This user is not a member of the group.");
+    const json gone = {{"workspace_id", row.workspace_id}, {"user_id", target}};
+    if (was_member) context_.events.publish({target}, "removed-from-workspace", {{"workspace_id", row.workspace_id}});
+    publish_to_members(row, "workspace-user-removed", gone);
+    return Response::json(200, gone);
+  }
 
   Response direct_with(RequestContext& call) {
     const std::string& other = call.param("user_id");
@@ -474,6 +599,42 @@ class WorkspaceRoutes {
     WorkspaceRow row = member_workspace(call);
     if (row.owner_id != call.user_id()) throw ApiError(403, "forbidden", "Only the owner of this workspace may do this.");
     return row;
+  }
+
+  // Direct conversations belong to one connection and have no member management.
+  WorkspaceRow group_workspace(const RequestContext& call) {
+    WorkspaceRow row = member_workspace(call);
+    if (row.is_direct) throw_invalid_request("Direct conversations have no member management.");
+    return row;
+  }
+
+  WorkspaceRow owned_group(const RequestContext& call) {
+    WorkspaceRow row = owned_workspace(call);
+    if (row.is_direct) throw_invalid_request("Direct conversations have no member management.");
+    return row;
+  }
+
+  json summaries(const std::vector<std::string>& user_ids) {
+    json out = json::array();
+    for (const std::string& id : user_ids) out.push_back(user_summary(store_, id));
+    return out;
+  }
+
+  void publish_to_members(const WorkspaceRow& row, std::string_view event, const json& payload) {
+    if (std::vector<std::string> members = member_ids(store_, row.workspace_id); !members.empty()) {
+      context_.events.publish(members, event, payload);
+    }
+  }
+
+  // The members from before hear who joined; each newcomer gets the workspace as they see it.
+  void announce_new_members(const WorkspaceRow& row, const std::vector<std::string>& before,
+                            const std::vector<std::string>& joined) {
+    if (joined.empty()) return;
+    context_.events.publish(before, "new-workspace-users",
+                            {{"workspace_id", row.workspace_id}, {"users", summaries(joined)}});
+    for (const std::string& id : joined) {
+      context_.events.publish({id}, "added-to-workspace", workspace_json(store_, row, id));
+    }
   }
 
   MessageRow live_message(const WorkspaceRow& row, const RequestContext& call) {
@@ -539,10 +700,16 @@ void register_workspace_routes(Router& router, ServiceContext& context) {
       .add("DELETE", ws, Access::User, route(&WorkspaceRoutes::remove))
       .add("PUT", ws + "/name", Access::User, route(&WorkspaceRoutes::rename))
       .add("PUT", ws + "/hide", Access::User, route(&WorkspaceRoutes::hide))
+      .add("PUT", ws + "/archive", Access::User, route(&WorkspaceRoutes::archive))
       .add("GET", ws + "/avatar", Access::User, route(&WorkspaceRoutes::get_avatar))
       .add("POST", ws + "/avatar", Access::User, route(&WorkspaceRoutes::upload_avatar), people::kMaxPhotoBytes)
       .add("DELETE", ws + "/avatar", Access::User, route(&WorkspaceRoutes::remove_avatar_route))
       .add("GET", ws + "/additional-users", Access::User, route(&WorkspaceRoutes::members))
+      .add("POST", ws + "/additional-users", Access::User, route(&WorkspaceRoutes::add_members))
+      .add("DELETE", ws + "/additional-users/{user_id}", Access::User, route(&WorkspaceRoutes::remove_member_route))
+      .add("POST", ws + "/additional-users-requests/{user_id}", Access::User, route(&WorkspaceRoutes::accept_request))
+      .add("DELETE", ws + "/additional-users-requests/{user_id}", Access::User,
+           route(&WorkspaceRoutes::decline_request))
       .add("POST", ws + "/typing-message", Access::User, route(&WorkspaceRoutes::typing))
       .add("PUT", ws + "/bookmark/{message_id}", Access::User, route(&WorkspaceRoutes::bookmark))
       .add("GET", ws + "/messages/latest", Access::User, route(&WorkspaceRoutes::latest))

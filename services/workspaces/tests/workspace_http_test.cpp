@@ -2,6 +2,7 @@
 // non-member can reach (nothing) and what bad input gets (a clear error, no change).
 #include <gtest/gtest.h>
 
+#include "people/connections.hpp"
 #include "seed/demo_photo.hpp"
 #include "store/store.hpp"
 #include "testing/accounts.hpp"
@@ -21,7 +22,7 @@ class WorkspacesOverHttp : public ::testing::Test {
     const HttpResult created = server.post("/workspace/workspaces", {{"name", "Planning"}}, owner.access_token);
     ASSERT_EQ(created.status, 200) << created.body;
     group = created.json()["workspace_id"];
-    // Members are added through the membership endpoints of a later module; the test server's
+    // The two are not connections, which adding through the endpoint needs; the test server's
     // database is shared, so the row goes in directly.
     Store store(server.data_dir() / "talvo.db");
     Clock clock;
@@ -75,6 +76,46 @@ TEST_F(WorkspacesOverHttp, AMessageReachesEveryConnectionOfTheMembersAndNoOneEls
   const auto after = next_invocation(*member_hub);
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["target"], "workspace-bookmark-updated");
+}
+
+TEST_F(WorkspacesOverHttp, AProposedMemberJoinsOnTheOwnersAcceptAndStopsHearingOnceRemoved) {
+  {
+    Store store(server.data_dir() / "talvo.db");
+    Clock clock;
+    people::connect(store, clock, member.user_id, outsider.user_id);
+  }
+  auto owner_hub = open_hub(server, owner);
+  auto member_hub = open_hub(server, member);
+  auto newcomer_hub = open_hub(server, outsider);
+  const std::string base = "/workspace/workspaces/" + group;
+
+  ASSERT_EQ(server.post(base + "/additional-users", json::array({outsider.user_id}), member.access_token).status, 200);
+  const auto asked = next_event(*owner_hub, "new-workspace-user-requests");
+  ASSERT_TRUE(asked);
+  EXPECT_EQ((*asked)["new_users"][0]["user_id"], outsider.user_id);
+  EXPECT_EQ(server.get(base + "/messages/latest", outsider.access_token).status, 404);
+
+  ASSERT_EQ(server.post(base + "/additional-users-requests/" + outsider.user_id, nullptr, owner.access_token).status,
+            200);
+  // The proposer hears of the new member; the request itself was the owner's alone.
+  const auto joined = next_invocation(*member_hub);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ((*joined)["target"], "new-workspace-users");
+  const auto added = next_event(*newcomer_hub, "added-to-workspace");
+  ASSERT_TRUE(added);
+  EXPECT_EQ((*added)["workspace_id"], group);
+
+  ASSERT_EQ(server.request("DELETE", base + "/additional-users/" + outsider.user_id, {},
+                           bearer_header(owner.access_token))
+                .status,
+            200);
+  ASSERT_TRUE(next_event(*newcomer_hub, "removed-from-workspace"));
+  send(owner, "after the removal");
+  // Something for the removed user after the message: it must be the next thing they see.
+  ASSERT_EQ(server.post("/workspace/workspaces", {{"name", "Mine"}}, outsider.access_token).status, 200);
+  const auto next = next_invocation(*newcomer_hub);
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)["target"], "new-workspace");
 }
 
 TEST_F(WorkspacesOverHttp, ASendRetriedAfterARestartAnswersTheFirstRecordAndTellsNobody) {

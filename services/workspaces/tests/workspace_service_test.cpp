@@ -5,26 +5,19 @@
 #include <algorithm>
 #include <functional>
 
-#include "harness.hpp"
+#include "workspace_fixture.hpp"
 #include "seed/demo_seed.hpp"
 #include "workspaces/workspace_records.hpp"
-#include "workspaces/workspace_service.hpp"
 
 namespace talvo::testing {
 namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> sorted(std::vector<std::string> ids) {
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-class Workspaces : public ::testing::Test {
+class Workspaces : public WorkspaceFixture {
  protected:
   void SetUp() override {
-    migrate_workspaces(*h.store);
-    register_workspace_routes(h.router, *h.context);
+    WorkspaceFixture::SetUp();
     owner = h.add_user();
     member = h.add_user();
     other = h.add_user();
@@ -90,7 +83,6 @@ class Workspaces : public ::testing::Test {
     return record;
   }
 
-  VaultHarness h;
   std::string owner, member, other, outsider, group;
 };
 
