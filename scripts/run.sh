@@ -8,7 +8,7 @@ out=${1:-out}
 data_dir=${TALVO_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/talvo-services}
 port=8600           # the port client/settings/local.env points at
 preview_port=${TALVO_PREVIEW_PORT:-4173}
-mkdir -p "$data_dir"
+mkdir -p -m 700 "$data_dir"   # the services keep it the owner's alone; so does this first creation
 outbox="$data_dir/sms-outbox.jsonl"
 logs="$out/run"
 mkdir -p "$logs"
