@@ -8,6 +8,7 @@
 #include "content/content_urls.hpp"
 #include "core/validate.hpp"
 #include "external_files/share_links.hpp"
+#include "people/phone_numbers.hpp"
 #include "portal/assets.hpp"
 #include "portal/portal_sessions.hpp"
 #include "portal/regions.hpp"
@@ -77,12 +78,6 @@ std::string_view cookie_value(const Request& request, std::string_view name) {
   return {};
 }
 
-std::string require_number(const json& body) {
-  std::string number = require_string(body, "mobile_number");
-  if (!is_e164(number)) throw_invalid_request("The field `mobile_number` must be a mobile number in E.164 form.");
-  return number;
-}
-
 // Codes of the portal are kept apart from sign-in codes, per link and number. A link id of a
 // form never handed out shares one key, so that bookkeeping is the same on every path.
 std::string code_key(std::string_view link_id, std::string_view number) {
@@ -117,7 +112,7 @@ class PortalRoutes {
   Response request_code(RequestContext& call) {
     require_own_origin(call, context_.config);
     const std::string& link_id = call.param("link_id");
-    const std::string number = require_number(call.json());
+    const std::string number = people::require_valid_number(call.json(), "mobile_number");
     const bool recipient = is_recipient(link_id, number);
     auth::issue_code(context_.store, context_.clock, context_.config.sms_outbox,
                      {code_key(link_id, number), number, kPortalCodeLifetime, recipient});
@@ -128,7 +123,7 @@ class PortalRoutes {
     require_own_origin(call, context_.config);
     const std::string& link_id = call.param("link_id");
     const json& body = call.json();
-    const std::string number = require_number(body);
+    const std::string number = people::require_valid_number(body, "mobile_number");
     const std::string code = require_string(body, "code");
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     if (code.size() != auth::kCodeDigits || !std::all_of(code.begin(), code.end(), is_digit)) {
