@@ -78,7 +78,7 @@ for size in 32 128 256; do
   install -D -m 0644 "$icons/$size.png" "$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
 done
 install -D -m 0644 packaging/icons/talvo.svg "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
-control talvo "$root" "$(depends "$root/usr/bin/talvo")" "secure family vault and conversations (desktop client)" \
+control talvo "$root" "$(depends "$root/usr/bin/talvo"), fonts-noto-color-emoji" "secure family vault and conversations (desktop client)" \
   " TALVO keeps files, password entries and notes in a private vault and lets a person talk
  with family and trusted contacts. This is its desktop window."
 dpkg-deb --build --root-owner-group "$root" "$pkg/talvo_${version}_${arch}.deb" >/dev/null
