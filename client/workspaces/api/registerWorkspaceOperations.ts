@@ -108,6 +108,13 @@ export function registerWorkspaceOperations(client: QueryClient, service: Worksp
   client.setQueryDefaults(['getWorkspaceFiles'], {
     queryFn: (context) => service.getWorkspaceFiles(param(context, 'workspaceId'), context.signal),
   });
+  client.setQueryDefaults(['getWorkspaceFileThumbnail'], {
+    queryFn: (context) =>
+      service.getWorkspaceFileThumbnail(param(context, 'workspaceId'), param(context, 'fileId'), param(context, 'size'), context.signal),
+  });
+  client.setQueryDefaults(['getWorkspaceFileContents'], {
+    queryFn: (context) => service.getWorkspaceFileContents(param(context, 'workspaceId'), param(context, 'fileId'), context.signal),
+  });
 
   client.setMutationDefaults(mutationKeys.deleteWorksapce, {
     mutationFn: ({ workspaceId }: { workspaceId: string }) => service.deleteWorkspace(workspaceId),

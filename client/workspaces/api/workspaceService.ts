@@ -274,6 +274,18 @@ export class WorkspaceService {
   async deleteWorkspaceFile(workspaceId: string, fileId: string): Promise<HttpResponse<unknown>> {
     return this.http.delete(this.ws(workspaceId, `/files/${serviceId(fileId)}`), { headers: JSON_HEADERS });
   }
+
+  /** The text answer is an address whose bytes are fetched with a plain GET. */
+  async getWorkspaceFileContents(workspaceId: string, fileId: string, signal?: AbortSignal): Promise<string> {
+    const url = this.ws(workspaceId, `/files/${serviceId(fileId)}/contents`);
+    return (await this.http.get<string>(url, { responseType: 'text', signal })).data;
+  }
+
+  /** The thumbnail picture; a client-made id fails at once without a request. */
+  async getWorkspaceFileThumbnail(workspaceId: string, fileId: string, size = 'sm', signal?: AbortSignal): Promise<Blob> {
+    const url = this.ws(workspaceId, `/files/${serviceId(fileId)}/thumbnails/${encodeURIComponent(size)}`);
+    return (await this.http.get<Blob>(url, { responseType: 'blob', signal })).data;
+  }
 }
 
 export const workspaceService = new WorkspaceService(settings.WORKSPACE_SERVICE_BASE_URL, httpClient);
