@@ -17,7 +17,8 @@ native: bundle
 run: native
 	@scripts/run.sh $(OUT)
 
-test: native
+# The suites build the bundle and the native tree themselves, so that those needing neither run beside.
+test: deps
 	@scripts/test-all.sh $(OUT)
 
 # The Debian packages talvo and talvo-local-services, into $(OUT)/package/.

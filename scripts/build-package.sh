@@ -13,6 +13,7 @@ settings=${TALVO_SETTINGS:-production}
 if [[ "$settings" == */* && "$settings" != /* ]]; then settings="$PWD/$settings"; fi
 pkg="$out/package"
 cd "$repo"
+source scripts/build-env.sh
 
 version=$(sed -n 's/.*kVersion = "\(.*\)";/\1/p' host/app/description.hpp)
 arch=$(dpkg --print-architecture)
@@ -24,10 +25,11 @@ echo "package: interface bundle with settings $settings"
 (cd client && TALVO_SETTINGS="$settings" TALVO_BUNDLE_OUT="$pkg/bundle" npm run --silent build)
 
 if [[ ! -f "$out/build.ninja" ]]; then
-  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  mapfile -t launcher < <(launcher_args "$repo")
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 fi
 cmake -S . -B "$out" -DTALVO_PACKAGE_BUNDLE_DIR="$pkg/bundle" >/dev/null
-cmake --build "$out" --target talvo-package talvo-services -- -j"${JOBS:-2}"
+cmake --build "$out" --target talvo-package talvo-services -- -j"$(build_jobs)"
 
 echo "package: icons"
 icons="$pkg/icons"

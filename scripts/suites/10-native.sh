@@ -2,8 +2,10 @@
 # GoogleTest suites of host/ and services/ through CTest.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/build-env.sh
 out=${1:-out}
-ctest --test-dir "$out" --output-on-failure --timeout 300 -j2 2>&1 | tee "$out/ctest.log"
+cores=$(usable_cores)
+ctest --test-dir "$out" --output-on-failure --timeout 300 -j"$(( cores > 2 ? cores : 2 ))" 2>&1 | tee "$out/ctest.log"
 rc=${PIPESTATUS[0]}
 line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$out/ctest.log" | tail -n 1)
 if [[ -z "$line" ]]; then

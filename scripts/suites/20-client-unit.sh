@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Interface layer: type check, lint and Vitest. Every type or lint error counts as one failure;
 # the summary line counts the Vitest tests plus those errors.
+# test-all: before-build
 set -uo pipefail
 cd "$(dirname "$0")/../../client"
 

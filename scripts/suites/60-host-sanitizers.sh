@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer: host only, in <OUT>-asan, embedding the placeholder bundle (the window
 # tests need no more). WebKit and GTK are not instrumented; their leaks are not ours, so leak checks are
 # off. usage: 60-host-sanitizers.sh [OUT]
+# test-all: before-build heavy
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-out}
@@ -10,19 +11,21 @@ out=${1:-out}
 asan="${out%/}-asan"
 artifacts="$asan/test-artifacts"
 
+source "$repo/scripts/build-env.sh"
 fail() { echo "$1"; echo "0 passed, 1 failed"; exit 1; }
 mkdir -p "$artifacts"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 started=$SECONDS
 if [[ ! -f "$asan/build.ninja" ]]; then
   # -O0 and line tables only: half the compile time of -O1 -g, and the tests run in seconds either way.
-  cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVO_WITH_SERVICES=OFF \
+  mapfile -t launcher < <(launcher_args "$repo")
+  cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVO_WITH_SERVICES=OFF "${launcher[@]}" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
     -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
     -DTALVO_BUNDLE_DIR="$repo/host/placeholder-bundle" >"$artifacts/configure.log" 2>&1 ||
     { tail -n 20 "$artifacts/configure.log"; fail "configuring $asan failed"; }
 fi
-cmake --build "$asan" --target talvo talvo_host_tests talvo_test_x11 -- -j"${JOBS:-2}" >"$artifacts/build.log" 2>&1 ||
+cmake --build "$asan" --target talvo talvo_host_tests talvo_test_x11 -- -j"$(build_jobs)" >"$artifacts/build.log" 2>&1 ||
   { grep -E 'error|FAILED' "$artifacts/build.log" | head -n 20; fail "building $asan failed"; }
 echo "sanitizer build: $((SECONDS - started)) s"
 

@@ -4,6 +4,7 @@
 # dependencies were read from the libraries, and the unpacked talvo starts under Xvfb at the sign-in
 # screen of its embedded bundle (the window test of the embedded bundle, run on the unpacked binary).
 # usage: 70-package.sh [OUT]
+# test-all: heavy
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-out}
