@@ -8,6 +8,7 @@ import { noteHubHandlers } from '../../vault/notes/noteHubEvents';
 import { passwordHubHandlers } from '../../vault/passwords/passwordHubEvents';
 import { vaultHubHandlers } from '../../vault/vaultHubEvents';
 import { pullMessageChanges } from '../api/messageChanges';
+import { fileHubHandlers } from '../files/fileHubEvents';
 import { realtimeHub, type HubEventHandler } from './hubConnection';
 import { onUserProfilePhotoUpload, onUserProfileUpdated } from './profileEvents';
 import { workspaceHubHandlers } from './workspaceHubEvents';
@@ -35,6 +36,7 @@ function useAppHubHandlers(signOut: () => Promise<void>): Record<string, HubEven
       ...vaultHubHandlers(queryClient),
       ...passwordHubHandlers(queryClient),
       ...workspaceHubHandlers(queryClient),
+      ...fileHubHandlers(queryClient),
       ...noteHubHandlers(queryClient),
       ...peopleHubHandlers(queryClient),
     }),
