@@ -1,8 +1,19 @@
-// The user's changes to a workspace itself: create a group, rename, hide, avatar.
+// The user's changes to a workspace itself: create a group, rename, hide, avatar, delete.
 import type { QueryClient } from '@tanstack/react-query';
-import { queryKeys } from '../core/state/queryKeys';
+import { mutationKeys, queryKeys } from '../core/state/queryKeys';
+import { USAGE_EVENTS } from '../notifications/usageEvents/eventNames';
+import { recordUsageEvent } from '../notifications/usageEvents/recordUsageEvent';
+import { sameId } from '../vault/vaultRecords';
 import { workspaceService } from './api/workspaceService';
-import { closeWorkspace, findWorkspace, insertWorkspace, setWorkspaceHasAvatar, setWorkspaceHidden, setWorkspaceName } from './workspaceListCache';
+import {
+  closeWorkspace,
+  findWorkspace,
+  insertWorkspace,
+  removeWorkspaceLocally,
+  setWorkspaceHasAvatar,
+  setWorkspaceHidden,
+  setWorkspaceName,
+} from './workspaceListCache';
 import type { Workspace } from './workspaceRecords';
 
 const RENAME_RETRIES = 3;
@@ -50,4 +61,29 @@ export async function uploadWorkspaceAvatar(client: QueryClient, workspaceId: st
 export async function removeWorkspaceAvatar(client: QueryClient, workspaceId: string): Promise<void> {
   setWorkspaceHasAvatar(client, workspaceId, false);
   await workspaceService.removeWorkspaceAvatar(workspaceId);
+}
+
+/**
+ * The group goes from the list at once. While the deletion runs, list loads leave the list alone; a
+ * refusal puts the record back at the end of the list. The pending requests and the count follow a
+ * success through the count's own watch of this mutation.
+ */
+export async function deleteWorkspace(client: QueryClient, workspaceId: string): Promise<void> {
+  const kept = findWorkspace(client, workspaceId);
+  await client
+    .getMutationCache()
+    .build(client, {
+      mutationKey: mutationKeys.deleteWorksapce,
+      onMutate: () => {
+        removeWorkspaceLocally(client, workspaceId);
+        void recordUsageEvent(USAGE_EVENTS.workspaces.WORKSPACE_DELETED, `workspace_id: ${workspaceId}`);
+      },
+      onError: () => {
+        if (!kept) return;
+        client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), (list) =>
+          list?.some((w) => sameId(w.workspace_id, workspaceId)) ? list : [...(list ?? []), kept],
+        );
+      },
+    })
+    .execute({ workspaceId });
 }

@@ -51,6 +51,10 @@ describe('workspace hub events', () => {
       'workspace-removed': { workspace_id: 'w404', mode: 'Archive' },
       'removed-from-workspace': { workspace_id: 'w404' },
       'left-workspace': { workspace_id: 'w404' },
+      'new-workspace-users': { workspace_id: 'w404', users: [bob] },
+      'workspace-user-removed': { workspace_id: 'w404', user_id: 'u2' },
+      'workspace-user-left': { workspace_id: 'w404', user_id: 'u2' },
+      'new-workspace-user-requests': { workspace_id: 'w404', new_users: [bob] },
     };
     for (const [event, payload] of Object.entries(payloads)) {
       expect(handlers[event], event).toBeDefined();

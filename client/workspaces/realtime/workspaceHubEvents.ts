@@ -8,6 +8,7 @@ import { appendMessage, deleteMessage, updateMessage } from '../messages/message
 import { applyReaction } from '../reactions/reactions';
 import type { ReactionChange } from '../reactions/reactionRules';
 import { refetchActivityLists, refreshActivityList } from '../activityLists';
+import { memberHubHandlers } from '../members/memberHubEvents';
 import { stopTyping } from '../typing/typing';
 import {
   archiveWorkspace,
@@ -147,5 +148,6 @@ export function workspaceHubHandlers(client: QueryClient): Record<string, HubEve
     'workspace-removed': (payload) => onWorkspaceRemoved(client, payload),
     'removed-from-workspace': whenKnown((w) => removeWorkspaceLocally(client, w.workspace_id)),
     'left-workspace': whenKnown((w) => removeWorkspaceLocally(client, w.workspace_id)),
+    ...memberHubHandlers(client),
   };
 }

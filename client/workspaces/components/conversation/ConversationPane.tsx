@@ -2,9 +2,9 @@
 import { Box, Stack } from '@mantine/core';
 import { useSignedInUser, useWorkspaceList } from '../../hooks/useWorkspaceData';
 import { sameId } from '../../../vault/vaultRecords';
+import { acceptsPosts } from '../../members/membershipRules';
 import { Composer } from './Composer';
 import { useMessagesLoaded, useOpeningPull, useReadMarkerTriggers, useSettling } from './conversationLifecycle';
-import { acceptsPosts } from './conversationRules';
 import { Timeline } from './Timeline';
 
 export function ConversationPane({ workspaceId }: { workspaceId: string }) {

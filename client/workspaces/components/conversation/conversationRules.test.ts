@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Message, Workspace } from '../../workspaceRecords';
 import {
-  acceptsPosts,
   composerKeyAction,
   emptyBodyText,
   insertAtSelection,
@@ -19,17 +18,6 @@ const ME = '7';
 const waiting = { file_id: '1', status: { status_id: 4, description: 'Waiting for Contents' } };
 const available = { file_id: '2', status: { status_id: 4, description: 'Available' } };
 const msg = (id: string, fields: Partial<Message> = {}): Message => ({ message_id: id, sent_by: { user_id: '8' }, ...fields });
-
-describe('acceptsPosts', () => {
-  it.each<[string, Workspace, boolean]>([
-    ['an open group', { workspace_id: '1', primary_user: { user_id: '8' } }, true],
-    ['read-only, not the owner', { workspace_id: '1', read_only: true, primary_user: { user_id: '8' } }, false],
-    ['read-only, the owner', { workspace_id: '1', read_only: true, primary_user: { user_id: ME } }, true],
-    ['archived', { workspace_id: '1', status: { description: 'Removed' }, primary_user: { user_id: ME } }, false],
-  ])('%s', (_case, workspace, accepts) => {
-    expect(acceptsPosts(workspace, ME)).toBe(accepts);
-  });
-});
 
 describe('timelineMessages', () => {
   const newestFirst = [

@@ -3,7 +3,7 @@ import { shortTimeLabel } from '../../../core/ui/timeLabel';
 import { sameId } from '../../../vault/vaultRecords';
 import { isClientMadeId } from '../../../vault/fileIds';
 import { hasProcessingAttachments, NOT_DELIVERED } from '../../messages/messageRules';
-import { isArchived, isOwnedBy, isPendingConnection } from '../../workspaceList';
+import { isPendingConnection } from '../../workspaceList';
 import { REACTION_EMOJI, REACTION_TYPES, type Message, type ReactionListEntry, type ReactionType, type Workspace } from '../../workspaceRecords';
 
 export const NO_OLDER_MESSAGES = 'There are no older messages.';
@@ -11,11 +11,6 @@ export const NO_MESSAGES_YET = 'Messages will appear here as they are sent.';
 export const PENDING_APPROVAL = 'Connection request is pending approval.';
 export const WAITING_ON_ATTACHMENTS = 'Waiting on attachment(s).';
 export const CONTENTS_REMOVED = 'Message contents removed.';
-
-export function acceptsPosts(workspace: Workspace, ownUserId: string | undefined): boolean {
-  if (workspace.read_only) return isOwnedBy(workspace, ownUserId);
-  return !isArchived(workspace);
-}
 
 export function isOwnMessage(message: Message, ownUserId: string | undefined): boolean {
   return sameId(message.sent_by?.user_id, ownUserId);
