@@ -3,7 +3,10 @@
 #include <glib.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
 
 #include "app/cli.hpp"
 #include "app/description.hpp"
@@ -13,12 +16,38 @@
 #include "download/task_pool.hpp"
 #include "platform/desktop.hpp"
 #include "scope/file_scope.hpp"
+#include "upload/upload.hpp"
 
 namespace {
 
 int fail(const std::string& diagnostic) {
   std::cerr << "talvo: " << diagnostic << "\n" << talvo::app::kFatalMessage << std::endl;
   return 1;
+}
+
+// Uploads go to the storage services named by the settings of the bundle the window shows: the
+// embedded one's, or, under --dev-url, the development server's (fetched once it answers).
+std::function<talvo::UploadTargets()> upload_targets_of(const std::optional<std::string>& dev_url) {
+  using talvo::UploadTargets;
+  if (!dev_url) {
+    const auto settings = talvo::lookup_asset(talvo::bundle_assets(), talvo::kHostSettingsAsset);
+    const UploadTargets targets =
+        settings ? UploadTargets::from_settings(std::string_view(reinterpret_cast<const char*>(settings->data()),
+                                                                 settings->size()))
+                 : UploadTargets();
+    return [targets] { return targets; };
+  }
+  struct Cache {
+    std::mutex mutex;
+    std::optional<UploadTargets> targets;
+  };
+  return [cache = std::make_shared<Cache>(), url = *talvo::app::http_origin(*dev_url) + std::string(talvo::kHostSettingsAsset)] {
+    std::lock_guard lock(cache->mutex);
+    if (!cache->targets) {
+      if (const auto text = talvo::fetch_small_text(url)) cache->targets = UploadTargets::from_settings(*text);
+    }
+    return cache->targets.value_or(UploadTargets());
+  };
 }
 
 }  // namespace
@@ -55,7 +84,9 @@ int main(int argc, char** argv) {
   TaskPool pool(8);
   SaveTargets save_targets;
   attention::LauncherEntry launcher(desktop->session_bus(), app::kIdentifier);
-  CommandTable commands({desktop->events(), scope, pool, folders.download, std::cout, save_targets, {}, &launcher});
+  CommandContext context{desktop->events(), scope, pool, folders.download, std::cout, save_targets, {}, &launcher};
+  context.upload_targets = upload_targets_of(options.dev_url);
+  CommandTable commands(std::move(context));
 
   platform::WindowSettings settings;
   settings.start_url = options.dev_url.value_or(app::kStartUrl);

@@ -1,19 +1,25 @@
 #include "bridge/command_table.hpp"
 
+#include <cerrno>
+#include <tuple>
+
 #include "bridge/arguments.hpp"
 #include "bridge/message.hpp"
+#include "scope/local_file.hpp"
 
 namespace talvo {
 
 void CommandTable::invoke(std::string_view command, const nlohmann::json& args, CommandReply reply) {
   const bool known = command == "download_file" || command == "download_files" || command == "allow_dir" ||
-                     command == "set_badge";
+                     command == "set_badge" || command == "upload_file" || command == "cancel_upload";
   if (!known) return reply(failure_envelope("command " + std::string(command) + " not found"));
   if (!args.is_object()) {
     return reply(failure_envelope("invalid args for command " + std::string(command) + ": expected an object"));
   }
   if (command == "allow_dir") return allow_dir(args, std::move(reply));
   if (command == "set_badge") return set_badge(args, std::move(reply));
+  if (command == "upload_file") return upload_file(args, std::move(reply));
+  if (command == "cancel_upload") return cancel_upload(args, std::move(reply));
   download(command, args, command == "download_files", std::move(reply));
 }
 
@@ -67,6 +73,91 @@ void CommandTable::set_badge(const nlohmann::json& args, CommandReply reply) {
   auto count = required_count(args, "set_badge", "count", attention::LauncherEntry::kMaxCount);
   if (auto* error = std::get_if<ArgumentError>(&count)) return reply(failure_envelope(error->text));
   if (context_.launcher != nullptr) context_.launcher->set_count(std::get<std::int64_t>(count));
+  reply(success_envelope(nullptr));
+}
+
+namespace {
+
+constexpr std::int64_t kLargestSize = 9007199254740991;  // the largest whole number a page's number holds
+constexpr std::int64_t kLargestChunk = 64LL * 1024 * 1024;
+constexpr std::size_t kLongestUploadId = 128;
+
+std::string invalid(std::string_view key, std::string_view expected) {
+  return "invalid args " + std::string(key) + " for command upload_file: " + std::string(expected);
+}
+
+}  // namespace
+
+void CommandTable::upload_file(const nlohmann::json& args, CommandReply reply) {
+  constexpr std::string_view name = "upload_file";
+  UploadRequest request;
+  std::string id;
+  std::string path;
+  for (const auto& [key, target] : {std::pair<std::string_view, std::string*>{"uploadId", &id},
+                                    {"path", &path},
+                                    {"url", &request.url},
+                                    {"accessToken", &request.access_token},
+                                    {"fileName", &request.file_name},
+                                    {"type", &request.type},
+                                    {"identifier", &request.identifier}}) {
+    auto value = required_string(args, name, key);
+    if (auto* error = std::get_if<ArgumentError>(&value)) return reply(failure_envelope(error->text));
+    *target = std::get<std::string>(std::move(value));
+  }
+  for (const auto& [key, target, max] : {std::tuple<std::string_view, std::uint64_t*, std::int64_t>{"size", &request.size, kLargestSize},
+                                         {"chunkSize", &request.chunk_size, kLargestChunk},
+                                         {"totalChunks", &request.total_chunks, kLargestSize}}) {
+    auto value = required_count(args, name, key, max);
+    if (auto* error = std::get_if<ArgumentError>(&value)) return reply(failure_envelope(error->text));
+    *target = static_cast<std::uint64_t>(std::get<std::int64_t>(value));
+  }
+  if (id.empty() || id.size() > kLongestUploadId) {
+    return reply(failure_envelope(invalid("uploadId", "expected 1 to 128 characters")));
+  }
+  if (request.size == 0) return reply(failure_envelope(invalid("size", "a file of 0 bytes cannot be uploaded")));
+  if (request.chunk_size == 0) return reply(failure_envelope(invalid("chunkSize", "expected at least 1")));
+  const std::uint64_t planned = chunk_spans(request.size, request.chunk_size).size();
+  if (request.total_chunks != planned) {
+    return reply(failure_envelope(invalid("totalChunks", "expected " + std::to_string(planned) + " for size " +
+                                                             std::to_string(request.size) + " and chunkSize " +
+                                                             std::to_string(request.chunk_size) + ", got " +
+                                                             std::to_string(request.total_chunks))));
+  }
+  std::stop_source cancel;
+  if (!uploads_->begin(id, cancel)) return reply(failure_envelope("upload " + id + " is already running"));
+
+  context_.pool.post([&events = context_.events, &scope = context_.scope, targets = context_.upload_targets,
+                      limits = context_.upload_limits, uploads = uploads_, id = std::move(id), path = std::move(path),
+                      request = std::move(request), cancel, reply = std::move(reply)](std::stop_token pool_stop) {
+    const std::stop_callback closing(pool_stop, [cancel]() mutable { cancel.request_stop(); });
+    const auto settle = [&](std::optional<std::string> error) {
+      uploads->end(id);
+      reply(error ? failure_envelope(*error) : success_envelope(nullptr));
+    };
+    if (!targets || !targets().permits(request.url)) return settle(std::string(kUploadTargetText));
+    auto opened = open_scoped_path(path, scope);
+    if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) {
+      return settle(refusal->status == 403 ? std::string(kUploadScopeText) : file_error_text(ENOENT));
+    }
+    const auto& file = std::get<OpenedLocalFile>(opened);
+    if (file.size != request.size) {
+      return settle(std::string(kFileErrorPrefix) + "the file holds " + std::to_string(file.size) + " bytes, not " +
+                    std::to_string(request.size));
+    }
+    const auto report = [&](const UploadProgress& progress) {
+      events.emit("upload://progress", {{"uploadId", id},
+                                        {"stored", progress.stored},
+                                        {"sending", progress.sending},
+                                        {"total", progress.total}});
+    };
+    settle(upload_chunks(file.fd.get(), request, report, cancel.get_token(), limits));
+  });
+}
+
+void CommandTable::cancel_upload(const nlohmann::json& args, CommandReply reply) {
+  auto id = required_string(args, "cancel_upload", "uploadId");
+  if (auto* error = std::get_if<ArgumentError>(&id)) return reply(failure_envelope(error->text));
+  uploads_->cancel(std::get<std::string>(id));
   reply(success_envelope(nullptr));
 }
 

@@ -44,17 +44,23 @@ std::optional<fs::path> path_of_descriptor(int fd) {
   return target;
 }
 
-}  // namespace
+bool is_plain_absolute_path(std::string_view path) {
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 1;
+  while (true) {
+    const std::size_t end = path.find('/', start);
+    const std::string_view component = path.substr(start, end == std::string_view::npos ? end : end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
 
-std::variant<OpenedLocalFile, LocalFileRefusal> open_local_file(std::string_view url_path,
-                                                                const FileScope& scope) {
-  const auto path = local_file_path_from_url(url_path);
-  if (!path) return LocalFileRefusal{403, "malformed local-file path"};
-
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path->c_str(), nullptr), &std::free);
+std::variant<OpenedLocalFile, LocalFileRefusal> open_checked(const std::string& path, const FileScope& scope) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) {
     // Whether a path outside the scope exists is none of the page's business.
-    if (!scope.permits(fs::path(*path))) return LocalFileRefusal{403, "path not allowed"};
+    if (!scope.permits(fs::path(path))) return LocalFileRefusal{403, "path not allowed"};
     return LocalFileRefusal{404, "file not found"};
   }
   const fs::path canonical(resolved.get());
@@ -71,6 +77,20 @@ std::variant<OpenedLocalFile, LocalFileRefusal> open_local_file(std::string_view
   // Reads must block normally; O_NONBLOCK only kept a FIFO from hanging the open.
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return OpenedLocalFile{std::move(fd), static_cast<std::uint64_t>(info.st_size), *opened};
+}
+
+}  // namespace
+
+std::variant<OpenedLocalFile, LocalFileRefusal> open_local_file(std::string_view url_path,
+                                                                const FileScope& scope) {
+  const auto path = local_file_path_from_url(url_path);
+  if (!path) return LocalFileRefusal{403, "malformed local-file path"};
+  return open_checked(*path, scope);
+}
+
+std::variant<OpenedLocalFile, LocalFileRefusal> open_scoped_path(std::string_view path, const FileScope& scope) {
+  if (!is_plain_absolute_path(path)) return LocalFileRefusal{403, "malformed local-file path"};
+  return open_checked(std::string(path), scope);
 }
 
 }  // namespace talvo

@@ -32,4 +32,7 @@ struct LocalFileRefusal {
 std::variant<OpenedLocalFile, LocalFileRefusal> open_local_file(std::string_view url_path,
                                                                 const FileScope& scope);
 
+// The same for a plain absolute path (not percent-encoded), refused in the same cases.
+std::variant<OpenedLocalFile, LocalFileRefusal> open_scoped_path(std::string_view path, const FileScope& scope);
+
 }  // namespace talvo
