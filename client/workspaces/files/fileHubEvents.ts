@@ -79,7 +79,7 @@ export function removeFileFromMessages(messages: Message[], event: FileEvent): M
 export function mergeIntoFileList<T extends { file_id?: string | number }>(files: T[], event: FileEvent, replace = false): T[] {
   if (!files.some((f) => sameId(f.file_id, event.file_id))) return files;
   const { message_ids: _ids, ...record } = event;
-  return files.map((f) => (sameId(f.file_id, event.file_id) ? ({ ...(replace ? {} : f), ...record } as T) : f));
+  return files.map((f) => (sameId(f.file_id, event.file_id) ? ({ ...(replace ? {} : f), ...record } as unknown as T) : f));
 }
 
 /** Pure. */
