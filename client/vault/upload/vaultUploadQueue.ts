@@ -35,7 +35,7 @@ export function showIntakeToasts(result: Omit<ScreenResult, 'kept'>): void {
 }
 
 /** Pictures get their preview bytes; a picture that cannot be read is queued without one. */
-async function withPreviews(files: QueuedFile[]): Promise<QueuedFile[]> {
+export async function withPreviews(files: QueuedFile[]): Promise<QueuedFile[]> {
   return Promise.all(
     files.map(async (file) => {
       const preview = await previewBytes(file.source, file.type).catch(() => undefined);
@@ -70,16 +70,17 @@ export function clearVaultQueue(): void {
 }
 
 /**
- * Dropped or picked paths: a batch with a blocked name is refused before anything is looked up; the
- * others are opened through the local-file URL (size and type only) and unreadable ones named in a toast.
+ * Dropped or picked paths as files: a batch with a blocked name is refused (null) before anything is
+ * looked up; the others are opened through the local-file URL (size and type only) and unreadable
+ * ones named in a toast.
  */
-export async function addPathsToVaultQueue(
+export async function sourcesFromPaths(
   paths: readonly string[],
   open: (path: string) => Promise<UploadSource> = (path) => sourceFromPath(path),
-): Promise<void> {
+): Promise<UploadSource[] | null> {
   if (refusesBatch(paths.map(fileNameFromPath))) {
     showIntakeToasts({ refused: true, droppedUnsupported: false, droppedEmpty: [] });
-    return;
+    return null;
   }
   const outcomes = await Promise.allSettled(paths.map((path) => open(path)));
   const unreadable = paths.filter((_, i) => outcomes[i]?.status === 'rejected').map(fileNameFromPath);
@@ -92,8 +93,15 @@ export async function addPathsToVaultQueue(
       closable: true,
     });
   }
-  const sources = outcomes.flatMap((o) => (o.status === 'fulfilled' ? [o.value] : []));
-  if (sources.length) await addSourcesToVaultQueue(sources);
+  return outcomes.flatMap((o) => (o.status === 'fulfilled' ? [o.value] : []));
+}
+
+export async function addPathsToVaultQueue(
+  paths: readonly string[],
+  open: (path: string) => Promise<UploadSource> = (path) => sourceFromPath(path),
+): Promise<void> {
+  const sources = await sourcesFromPaths(paths, open);
+  if (sources?.length) await addSourcesToVaultQueue(sources);
 }
 
 /** "Upload Files": the open dialog at the Desktop folder (a file input outside the desktop shell). */

@@ -9,6 +9,7 @@ import { useAppStore } from '../../core/state/store/appStore';
 import { isClientMadeId } from '../../vault/fileIds';
 import { showVaultToast } from '../../vault/vaultToasts';
 import type { SendMessageVariables, UpdateMessageVariables } from '../api/registerWorkspaceOperations';
+import { filesLost, finishSendWithUploads } from '../attachments/attachmentUploads';
 import { workspaceService, type EditMessageRequest, type SendMessageRequest } from '../api/workspaceService';
 import type { Message, MessageEdit, WorkspaceMessages } from '../workspaceRecords';
 import { appendMessage, deleteMessage, flagMessage, replaceMessage, updateMessage } from './messageCache';
@@ -117,6 +118,18 @@ export function runMutation<TData, TVariables>(client: QueryClient, key: Mutatio
   return client.getMutationCache().build<TData, Error, TVariables, unknown>(client, { mutationKey: [key] }).execute(variables);
 }
 
+/**
+ * A send whose picked files were lost with a restart (their bytes are held only in memory): refused
+ * rather than sent without them, so the copy is flagged and a resend goes with what travels by id.
+ */
+export class FilesLostError extends Error {
+  readonly response = { status: 410 };
+
+  constructor() {
+    super('The picked files of this message were not kept when the app closed.');
+  }
+}
+
 const toast = (title: string, message: string) => showVaultToast({ title, message, status: 'warning', duration: 10000, closable: true });
 
 export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
@@ -129,6 +142,7 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
       const workspaceId = entry.scope ?? '';
       if (entry.action === 'create') {
         const { request } = entry.fields as unknown as SendFields;
+        if (filesLost(request.attachments)) throw new FilesLostError();
         const record = await runMutation<Message, SendMessageVariables>(client, 'sendWorkspaceMessage', { workspaceId, request });
         return { recordId: String(record.message_id), record };
       }
@@ -152,11 +166,10 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
           if (!isClientMadeId(replaces)) box.enqueue({ kind: MESSAGE_KIND, recordId: replaces, scope: workspaceId, action: 'delete', fields: {}, label: entry.label });
         }
         // The confirmation is matched back to its copy by the optimistic id, never by position.
-        appendMessage(
-          client,
-          { ...message, workspace_id: message.workspace_id ?? workspaceId, optimistic_message_id: message.optimistic_message_id ?? entry.recordId },
-          { filesAreDoneUploading: true },
-        );
+        const confirmed = { ...message, workspace_id: message.workspace_id ?? workspaceId, optimistic_message_id: message.optimistic_message_id ?? entry.recordId };
+        const { request } = entry.fields as unknown as SendFields;
+        if (request.attachments?.length) void finishSendWithUploads(client, workspaceId, confirmed, request.attachments);
+        else appendMessage(client, confirmed, { filesAreDoneUploading: true });
       } else if (entry.action === 'update') {
         updateMessage(client, { ...message, workspace_id: workspaceId, message_id: entry.recordId }, { filesAreDoneUploading: true });
       }
@@ -196,10 +209,11 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
       if (entry.action === 'update') toast('Message Deleted', `Your edit of “${entry.label}” was not sent: the message was deleted.`);
     },
 
-    refused(entry) {
+    refused(entry, failure) {
       if (entry.action === 'create') {
         flagMessage(client, { message_id: entry.recordId, workspace_id: entry.scope ?? '', flag: NOT_DELIVERED });
-        toast('Message Not Delivered', `“${entry.label}” was refused by the service.`);
+        if (failure instanceof FilesLostError) toast('Message Not Delivered', `The files of “${entry.label}” were not kept when the app closed; a resend goes without them.`);
+        else toast('Message Not Delivered', `“${entry.label}” was refused by the service.`);
       } else {
         toast(entry.action === 'update' ? 'Edit Not Saved' : 'Message Not Deleted', `“${entry.label}” was refused by the service.`);
       }

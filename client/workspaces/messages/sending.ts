@@ -9,11 +9,19 @@ import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import { withoutKey } from '../../core/state/store/fields';
 import { useAppStore } from '../../core/state/store/appStore';
 import { cachedMyUserProfile } from '../../identity/api/myUserProfileQuery';
-import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
+import { USAGE_EVENTS, uploadEventName, type UploadSource } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { isClientMadeId, newClientId } from '../../vault/fileIds';
 import { showVaultToast } from '../../vault/vaultToasts';
 import type { EditMessageRequest, SendMessageRequest } from '../api/workspaceService';
+import {
+  cacheLocalPictures,
+  keepFilesForUpload,
+  optimisticAttachments,
+  outgoingItems,
+  presentLists,
+} from '../attachments/attachmentUploads';
+import { isComputerFile, isFileItem, itemSort, type QueueItem } from '../attachments/queueItems';
 import { edgeDebounce } from '../edgeDebounce';
 import type { Message, MessageAttachment, WorkspaceUser } from '../workspaceRecords';
 import { appendMessage, deleteMessage, flagMessage, updateMessage } from './messageCache';
@@ -40,6 +48,8 @@ function utcNow(withMilliseconds: boolean): string {
 }
 
 interface References {
+  attachments?: SendMessageRequest['attachments'];
+  vault_attachment_ids?: string[];
   workspace_attachment_ids?: string[];
   note_attachment_ids?: string[];
   password_attachment_ids?: string[];
@@ -90,33 +100,70 @@ function post(client: QueryClient, outgoing: Outgoing, box: Outbox): void {
   if (!onlineManager.isOnline()) flagMessage(client, { message_id: optimisticId, workspace_id: workspaceId, flag: NOT_DELIVERED });
 }
 
+/** The usage events of a send: one for the message, one per item by where it came from. */
+function recordSendEvents(workspaceId: string, text: string, items: readonly QueueItem[]): void {
+  void recordUsageEvent(EVENTS.WORKSPACE_MESSAGE_SENT, `workspace_id: ${workspaceId}, message_length: ${text.length}, attachments: ${items.length}`);
+  for (const item of items) {
+    const sort = itemSort(item);
+    if (sort === 'note' && 'note_id' in item) {
+      void recordUsageEvent(EVENTS.SHARED_NOTE_INTO_WORKSPACE, `workspace_id: ${workspaceId}, note_id: ${String(item.note_id)}`);
+    } else if (sort === 'password' && 'password_id' in item) {
+      void recordUsageEvent(EVENTS.SHARED_PASSWORD_INTO_WORKSPACE, `workspace_id: ${workspaceId}, password_id: ${String(item.password_id)}`);
+    } else if (isComputerFile(item)) {
+      const name = uploadEventName(EVENTS.WORKSPACE_FILE_UPLOADED, item.upload_source as UploadSource | undefined);
+      void recordUsageEvent(name, `workspace_id: ${workspaceId}, file_size: ${item.size}, file_type: ${item.type}`);
+    } else if (isFileItem(item)) {
+      const name = sort === 'vault' ? EVENTS.WORKSPACE_FILE_UPLOADED_FROM_VAULT : EVENTS.WORKSPACE_FILE_UPLOADED_FROM_WORKSPACE;
+      void recordUsageEvent(name, `workspace_id: ${workspaceId}, file_id: ${String(item.file_id)}, file_size: ${item.size ?? 0}, file_type: ${item.type}`);
+    }
+  }
+}
+
 /**
  * Shows the message before the service has it, then posts it (a `held` one once the outbox releases
- * it). The composer was cleared by the press. Answers the copy's client-made id.
+ * it); picked files are uploaded once the service answered. The composer was cleared by the press.
+ * Answers the copy's client-made id.
  */
 export function sendMessage(
   client: QueryClient,
   workspaceId: string,
-  { text, held = false }: { text: string; held?: boolean },
+  { text, items = [], held = false }: { text: string; items?: readonly QueueItem[]; held?: boolean },
   box: Outbox = outbox,
 ): string | undefined {
-  if (text === '') return undefined;
+  if (text === '' && items.length === 0) return undefined;
   useAppStore.getState().setForceMessageScroll(true);
   const optimisticId = newClientId();
-  void recordUsageEvent(EVENTS.WORKSPACE_MESSAGE_SENT, `workspace_id: ${workspaceId}, message_length: ${text.length}, attachments: 0`);
-  post(client, { workspaceId, content: text, dateSent: utcNow(true), optimisticId, attachments: [], references: {}, held }, box);
+  recordSendEvents(workspaceId, text, items);
+  keepFilesForUpload(items.filter(isComputerFile));
+  cacheLocalPictures(client, workspaceId, items);
+  post(
+    client,
+    {
+      workspaceId,
+      content: text,
+      dateSent: utcNow(true),
+      optimisticId,
+      attachments: optimisticAttachments(items),
+      references: presentLists(outgoingItems(items)),
+      held,
+    },
+    box,
+  );
   return optimisticId;
 }
 
-function clearComposer(workspaceId: string): void {
+/** The press clears the text, the queue and a pending audio message; picked files show 0 % at once. */
+function clearComposer(workspaceId: string, items: readonly QueueItem[]): void {
   const store = useAppStore.getState();
+  for (const item of items) if (isComputerFile(item)) store.setUploadProgress(item.correlation_id, { percent: 0, uploadFile: item });
   store.setWorkspaceMessages(withoutKey(store.workspaceMessages, workspaceId));
   store.removeWorkspaceDraft(workspaceId);
+  store.setFilesToUpload([]);
   store.setWorkspaceAudioMessage('');
 }
 
 export interface MessageSender {
-  send(input: { text: string }): void;
+  send(input: { text: string; items?: readonly QueueItem[] }): void;
 }
 
 /**
@@ -131,10 +178,10 @@ export function createMessageSender(client: QueryClient, workspaceId: string, bo
     for (const id of held.splice(0)) box.release(MESSAGE_KIND, id);
   }, SEND_DEBOUNCE_MS);
   return {
-    send({ text }) {
-      if (text === '') return;
-      clearComposer(workspaceId);
-      const id = sendMessage(client, workspaceId, { text, held: true }, box);
+    send({ text, items = [] }) {
+      if (text === '' && items.length === 0) return;
+      clearComposer(workspaceId, items);
+      const id = sendMessage(client, workspaceId, { text, items, held: true }, box);
       if (id !== undefined) held.push(id);
       releaseHeld();
     },
@@ -149,7 +196,11 @@ export function useMessageSender(workspaceId: string): MessageSender {
 /** What a resend can carry again: items that travel by id. Files picked from the computer are not kept on the desktop. */
 export function resendReferences(message: Message): { attachments: MessageAttachment[]; references: References } {
   const attachments: MessageAttachment[] = [];
-  const references: Required<References> = { workspace_attachment_ids: [], note_attachment_ids: [], password_attachment_ids: [] };
+  const references: Required<Pick<References, 'workspace_attachment_ids' | 'note_attachment_ids' | 'password_attachment_ids'>> = {
+    workspace_attachment_ids: [],
+    note_attachment_ids: [],
+    password_attachment_ids: [],
+  };
   for (const attachment of message.attachments ?? []) {
     if (attachment.note_id !== undefined) references.note_attachment_ids.push(String(attachment.note_id));
     else if (attachment.password_id !== undefined) references.password_attachment_ids.push(String(attachment.password_id));

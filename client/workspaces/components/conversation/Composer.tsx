@@ -1,9 +1,12 @@
 // The composer of the open workspace: its text is the workspace's draft, kept across switches and restarts.
 import { ActionIcon, Group, Stack, Text, Textarea } from '@mantine/core';
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { settings } from '../../../core/settings/settings';
 import { withoutKey } from '../../../core/state/store/fields';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { useLayoutMode } from '../../../core/ui/useLayoutMode';
+import { AttachmentMenu, pasteFiles, QueueChips, useAttachmentsLocked, useComposerFileDrop, useComposerQueue } from '../../attachments/ComposerAttachments';
+import { queueProblems } from '../../attachments/queueItems';
 import { useMessageSender } from '../../messages/sending';
 import { useTypingNotifier } from '../../typing/typing';
 import { composerKeyAction, insertAtSelection, messageLengthError } from './conversationRules';
@@ -40,11 +43,16 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
     storeDraft(workspaceId, value);
     typing.notify();
   };
+  const queue = useComposerQueue();
+  const locked = useAttachmentsLocked();
+  useComposerFileDrop(!locked);
+  const problems = queueProblems(queue, settings.FILE_SIZE_LIMIT);
   const tooLong = messageLengthError(text);
+  const blocked = (text === '' && queue.length === 0) || tooLong !== undefined || problems.length > 0;
   const submit = () => {
-    if (text === '' || tooLong) return;
+    if (blocked) return;
     typing.cancel();
-    sender.send({ text });
+    sender.send({ text, items: queue });
     setExpanded(false);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
@@ -64,12 +72,14 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
 
   return (
     <Stack gap={4} p="sm" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
-      {tooLong && (
-        <Text size="sm" c="red" role="alert">
-          {tooLong}
+      <QueueChips queue={queue} />
+      {[...(tooLong ? [tooLong] : []), ...problems].map((problem) => (
+        <Text key={problem} size="sm" c="red" role="alert">
+          {problem}
         </Text>
-      )}
+      ))}
       <Group gap="xs" align="flex-end" wrap="nowrap">
+        <AttachmentMenu disabled={locked} />
         <ActionIcon
           variant="subtle"
           color="gray"
@@ -85,13 +95,14 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
           value={text}
           onChange={(event) => change(event.currentTarget.value)}
           onKeyDown={onKeyDown}
+          onPaste={(event) => pasteFiles(event, locked)}
           placeholder={COMPOSER_PLACEHOLDER}
           aria-label="Message"
           autosize
           minRows={expanded ? 8 : 1}
           maxRows={expanded ? 16 : 6}
         />
-        <ActionIcon size="lg" radius="xl" aria-label="Send" disabled={text === '' || tooLong !== undefined} onClick={submit}>
+        <ActionIcon size="lg" radius="xl" aria-label="Send" disabled={blocked} onClick={submit}>
           <span aria-hidden="true">{'\u27A4'}</span>
         </ActionIcon>
       </Group>

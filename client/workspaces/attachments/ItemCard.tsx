@@ -1,0 +1,108 @@
+// A shared note or password: its name and date, or that the copy is expired, with a saved or save
+// mark; a click saves it, offers to update the vault's older copy, or opens the vault's item.
+import { Button, Card, Group, Modal, Stack, Text, UnstyledButton } from '@mantine/core';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { memo, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { queryKeys } from '../../core/state/queryKeys';
+import { useLayoutMode } from '../../core/ui/useLayoutMode';
+import type { Note } from '../../vault/notes/noteRecords';
+import type { PasswordEntry } from '../../vault/passwords/passwordRecords';
+import type { MessageAttachment } from '../workspaceRecords';
+import { cardAction, cardMark, EXPIRED_COPY, itemDateLine, itemId, itemKind, type CardSituation } from './itemCards';
+import { openInVault, saveSharedItem, type SaveMode } from './sharedItems';
+
+function useVaultCopy(attachment: MessageAttachment): Note | PasswordEntry | undefined {
+  const kind = itemKind(attachment);
+  const id = itemId(attachment);
+  // Read from the lists the sign-in prefetch filled; a card fetches nothing itself.
+  const notes = useQuery<Note[]>({ queryKey: queryKeys.getNotes(), enabled: false }).data;
+  const passwords = useQuery<PasswordEntry[]>({ queryKey: queryKeys.getPasswords(), enabled: false }).data;
+  if (kind === 'note') return notes?.find((n) => String(n.note_id) === id);
+  if (kind === 'password') return passwords?.find((p) => String(p.password_id) === id);
+  return undefined;
+}
+
+function UpdateDialog({ kind, onChoose, onClose }: { kind: 'note' | 'password'; onChoose: (mode: SaveMode) => void; onClose: () => void }) {
+  const wide = useLayoutMode() === 'wide';
+  return (
+    <Modal opened onClose={onClose} title={kind === 'note' ? 'Update Note' : 'Update Password'} centered>
+      <Stack>
+        {wide && (
+          <Text size="sm">
+            {`You already have an older version of this ${kind} saved. Would you like to overwrite your existing copy, or create a new one?`}
+          </Text>
+        )}
+        <Group justify="flex-end">
+          <Button variant="default" onClick={() => onChoose('new-copy')}>
+            Save a New Copy
+          </Button>
+          <Button onClick={() => onChoose('overwrite')}>Overwrite Contents</Button>
+        </Group>
+      </Stack>
+    </Modal>
+  );
+}
+
+export const ItemCard = memo(function ItemCard({ attachment, own, expired }: { attachment: MessageAttachment; own: boolean; expired: boolean }) {
+  const client = useQueryClient();
+  const navigate = useNavigate();
+  const vaultCopy = useVaultCopy(attachment);
+  const [asking, setAsking] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const kind = itemKind(attachment) ?? 'note';
+  const situation: CardSituation = {
+    own,
+    expired,
+    shared: { date_created: attachment.date_created as string | undefined, date_last_updated: attachment.date_last_updated as string | undefined },
+    vaultCopy,
+  };
+  const action = cardAction(situation);
+  const mark = cardMark(situation);
+  const go = (path: string) => void navigate(path);
+
+  const save = async (mode: SaveMode) => {
+    setAsking(false);
+    setBusy(true);
+    await saveSharedItem(client, attachment, mode, go);
+    setBusy(false);
+  };
+  const click = () => {
+    if (busy) return;
+    if (action === 'save') void save('same-id');
+    else if (action === 'update') setAsking(true);
+    else if (action === 'open') openInVault(kind, itemId(attachment) ?? '', go);
+  };
+
+  const label = kind === 'note' ? 'Note' : 'Password';
+  return (
+    <>
+      <UnstyledButton onClick={click} disabled={action === 'none'} aria-label={`${label} ${attachment.name ?? ''}`} data-testid="item-card" data-mark={mark}>
+        <Card withBorder padding="xs" radius="md" w={240}>
+          <Group justify="space-between" wrap="nowrap" gap={4}>
+            <Text size="xs" c="dimmed">
+              {label}
+            </Text>
+            {mark === 'saved' && (
+              <Text size="xs" c="green" aria-label="Saved in your vault">
+                {'\u2713 Saved'}
+              </Text>
+            )}
+            {mark === 'save' && (
+              <Text size="xs" c="blue" aria-label="Save to your vault">
+                {'\u2B07 Save'}
+              </Text>
+            )}
+          </Group>
+          <Text size="sm" fw={600} truncate>
+            {attachment.name ?? ''}
+          </Text>
+          <Text size="xs" c="dimmed">
+            {expired ? EXPIRED_COPY : itemDateLine(situation.shared)}
+          </Text>
+        </Card>
+      </UnstyledButton>
+      {asking && <UpdateDialog kind={kind} onChoose={(mode) => void save(mode)} onClose={() => setAsking(false)} />}
+    </>
+  );
+});
