@@ -23,6 +23,7 @@ export function openDirectWorkspace(client: QueryClient, workspace: Workspace, {
   if (workspace.hidden) void setHidden(client, workspaceId, false);
   const store = useAppStore.getState();
   store.setWorkspaceDetailsView(false);
+  store.setSelectedWorkspaceMemberId(null);
   store.setWorkspaceTabIndex(DIRECT_TAB);
   navigate('/workspaces');
   if (selectAfterMs <= 0) openWorkspace(workspaceId, wide);

@@ -8,6 +8,7 @@ import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import { useActivityLists, useCurrentWorkspace, useSignedInUser, useWorkspaceList } from '../hooks/useWorkspaceData';
 import { useTypingSubscription } from '../typing/typing';
 import { GROUPS_TAB, ignoredWorkspace, listedWorkspaces, tabBadges, tabWorkspaces, type ConnectionDates } from '../workspaceList';
+import { ConfirmProvider } from '../members/ConfirmDialog';
 import { ConversationPane } from './conversation/ConversationPane';
 import { DetailsPanel } from './details/DetailsPanel';
 import { WorkspaceHeader } from './details/WorkspaceHeader';
@@ -89,13 +90,21 @@ export default function WorkspacesPage() {
     />
   );
 
-  if (!wide) return <Box h="100%">{open ? right : listPane}</Box>;
+  if (!wide) {
+    return (
+      <ConfirmProvider>
+        <Box h="100%">{open ? right : listPane}</Box>
+      </ConfirmProvider>
+    );
+  }
   return (
-    <Group h="100%" gap={0} wrap="nowrap" align="stretch" data-testid="workspaces-page">
-      {listPane}
-      <Box style={{ flex: 1, minWidth: 0 }} h="100%">
-        {right}
-      </Box>
-    </Group>
+    <ConfirmProvider>
+      <Group h="100%" gap={0} wrap="nowrap" align="stretch" data-testid="workspaces-page">
+        {listPane}
+        <Box style={{ flex: 1, minWidth: 0 }} h="100%">
+          {right}
+        </Box>
+      </Group>
+    </ConfirmProvider>
   );
 }

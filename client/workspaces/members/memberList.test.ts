@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Connection } from '../../people/peopleRecords';
 import type { Workspace } from '../workspaceRecords';
-import { connectButton, displayedMembers, pickerCandidates, ringColor, type MemberContext, type MemberEntry } from './memberList';
+import { connectButton, displayedMembers, pickerCandidates, requestNumberText, ringColor, type MemberContext, type MemberEntry } from './memberList';
 
 const ME = '1';
 const me = { user_id: ME, first_name: 'Ada', last_name: 'Zed', company_name: 'Own Profile Co' };
@@ -102,5 +102,18 @@ describe('pickerCandidates', () => {
     ['nothing matches', 'zz', undefined, []],
   ])('%s', (_case, search, members, ids) => {
     expect(pickerCandidates(all, members, search, ME).map((c) => c.user_id)).toEqual(ids);
+  });
+});
+
+describe('requestNumberText', () => {
+  it.each<[unknown, string]>([
+    ['+12015550123', '(201) 555-0123'],
+    ['2015550123', '(201) 555-0123'],
+    ['+442071838750', '020 7183 8750'],
+    ['', 'N/A'],
+    [null, 'N/A'],
+    ['not a number', 'not a number'],
+  ])('%s', (mobile, text) => {
+    expect(requestNumberText(mobile)).toBe(text);
   });
 });

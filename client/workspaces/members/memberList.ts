@@ -1,5 +1,6 @@
 // A group's member list as the details panel and the "Add Members" picker show it: who is listed, in
 // which order, under which record, and which connections may still be added. Ids compare as text.
+import { parsePhoneNumberFromString } from 'libphonenumber-js';
 import { isSupportAccount } from '../../identity/api/myUserProfileQuery';
 import { compareByLastName } from '../../people/peopleList';
 import type { Connection } from '../../people/peopleRecords';
@@ -134,4 +135,10 @@ export function pickerCandidates(
     .filter((c) => !sameId(c.user_id, ownUserId) && !taken.has(String(c.user_id)) && !isSupportAccount(c))
     .filter((c) => !term || text(c.first_name).includes(term) || text(c.last_name).includes(term))
     .sort(compareByLastName);
+}
+
+/** A requesting member's number in national form (the US when it names no country); "N/A" without one. */
+export function requestNumberText(mobile: unknown): string {
+  if (typeof mobile !== 'string' || !mobile.trim()) return 'N/A';
+  return parsePhoneNumberFromString(mobile, 'US')?.formatNational() ?? mobile;
 }

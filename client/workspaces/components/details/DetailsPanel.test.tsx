@@ -4,6 +4,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { httpClient } from '../../../core/http/httpClient';
 import { fakeAdapter, type SeenRequest } from '../../../test/fakeAdapter';
+import { ConfirmProvider } from '../../members/ConfirmDialog';
 import type { Workspace } from '../../workspaceRecords';
 import { DetailsPanel, SYNC_SPIN_MS } from './DetailsPanel';
 
@@ -27,7 +28,9 @@ function renderPanel() {
   render(
     <QueryClientProvider client={new QueryClient()}>
       <MantineProvider>
-        <DetailsPanel workspace={group} ownUserId="1" wide />
+        <ConfirmProvider>
+          <DetailsPanel workspace={group} ownUserId="1" wide />
+        </ConfirmProvider>
       </MantineProvider>
     </QueryClientProvider>,
   );
