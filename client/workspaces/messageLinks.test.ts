@@ -9,7 +9,7 @@ const links: LinkSettings = {
   mapSearchUrl: MAPS,
 };
 
-const linked = (parts: TextPart[]): [string, string][] => parts.filter((p) => p.href).map((p) => [p.text, p.href ?? '']);
+const linked = (parts: readonly TextPart[]): [string, string][] => parts.filter((p) => p.href).map((p) => [p.text, p.href ?? '']);
 
 describe('messageTextParts', () => {
   it.each<[string, string, [string, string][]]>([
@@ -35,6 +35,15 @@ describe('messageTextParts', () => {
   it('keeps markup as text', () => {
     const text = '<img src=x onerror=alert(1)> & <b>hi</b>';
     expect(messageTextParts(text, MAPS)).toEqual([{ text }]);
+  });
+
+  it('keeps one result per text and search address', () => {
+    const text = '9 Oak Lane 1234';
+    const first = messageTextParts(text, MAPS);
+    expect(messageTextParts(text, MAPS)).toBe(first);
+    expect(linked(messageTextParts(text, 'https://other.example/?q='))).toEqual([[text, 'https://other.example/?q=9%20Oak%20Lane%201234']]);
+    expect(linked(messageTextParts(text, 'javascript:'))).toEqual([]);
+    expect(linked(messageTextParts(text, MAPS))).toEqual([[text, `${MAPS}9%20Oak%20Lane%201234`]]);
   });
 
   it('makes no map link when the search address is not a web address', () => {

@@ -79,8 +79,43 @@ function separators(text: string): { start: number; end: number }[] {
   }).filter((separator) => !inLink(separator.core));
 }
 
-/** The message text as plain runs and links, in order; joined again they give the text back unchanged. */
-export function messageTextParts(text: string, mapSearchUrl: string): TextPart[] {
+// The timeline mounts a row each time it scrolls into view, and finding phone numbers and links is
+// by far the dearest part of drawing one: the results are kept per text, the oldest let go first.
+const CACHED_TEXTS = 4000;
+
+/** Results of `compute` by key, at most `limit` of them, the least recently used dropped first. */
+function lruCache<T>(limit: number, compute: (key: string) => T): (key: string) => T {
+  const entries = new Map<string, T>();
+  return (key) => {
+    if (entries.has(key)) {
+      const value = entries.get(key) as T;
+      entries.delete(key);
+      entries.set(key, value);
+      return value;
+    }
+    const value = compute(key);
+    entries.set(key, value);
+    if (entries.size > limit) entries.delete(entries.keys().next().value as string);
+    return value;
+  };
+}
+
+// Keyed "{length of the search address}:{search address}{text}".
+const cachedParts = lruCache<readonly Readonly<TextPart>[]>(CACHED_TEXTS, (key) => {
+  const colon = key.indexOf(':');
+  const end = colon + 1 + Number(key.slice(0, colon));
+  return computeTextParts(key.slice(end), key.slice(colon + 1, end));
+});
+
+/**
+ * The message text as plain runs and links, in order; joined again they give the text back unchanged.
+ * The same text gives the same (shared, read-only) list.
+ */
+export function messageTextParts(text: string, mapSearchUrl: string): readonly Readonly<TextPart>[] {
+  return cachedParts(`${mapSearchUrl.length}:${mapSearchUrl}${text}`);
+}
+
+function computeTextParts(text: string, mapSearchUrl: string): TextPart[] {
   const phones = new Map(findPhoneNumbersInText(text, 'US').map((found) => [text.slice(found.startsAt, found.endsAt), found.number.number]));
   const addresses = Array.from(text.matchAll(STREET_ADDRESS), (match) => match[0]);
   const mapsAllowed = isHttpUrl(mapSearchUrl);
@@ -117,12 +152,15 @@ function mergePlainRuns(parts: TextPart[]): TextPart[] {
   return merged;
 }
 
-/** The link's address when the trimmed text is exactly one openable web link. */
-export function singleLink(text: string | undefined): string | undefined {
-  const trimmed = (text ?? '').trim();
+const cachedSingleLink = lruCache<string | undefined>(CACHED_TEXTS, (trimmed) => {
   if (trimmed === '' || !linkify.test(trimmed, 'url')) return undefined;
   const [found] = linkify.find(trimmed);
   return found ? webLinkHref(found) : undefined;
+});
+
+/** The link's address when the trimmed text is exactly one openable web link. */
+export function singleLink(text: string | undefined): string | undefined {
+  return cachedSingleLink((text ?? '').trim());
 }
 
 function videoId(url: URL): string | undefined {

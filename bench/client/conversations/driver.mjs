@@ -214,7 +214,8 @@ async function main() {
 
       const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
       await bare.goto(reference.url);
-      await bare.waitForFunction(() => document.querySelector('[data-virtuoso-scroller]') !== null);
+      // The scroller exists before any row has rendered: measuring then finds no row.
+      await bare.locator('[data-row]').first().waitFor();
       const bareFrames = await scrollToTop(bare, '[data-row]', SCROLL_STEP_PX);
       await bare.context().close();
 

@@ -4,7 +4,6 @@ import { Card, Image, Stack, Text, UnstyledButton } from '@mantine/core';
 import { useQuery } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { queryKeys } from '../../../core/state/queryKeys';
-import { useLayoutMode } from '../../../core/ui/useLayoutMode';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { linkOrigin, postCardContent, previewPicture, type LinkCard } from '../../messageLinks';
 import type { LinkPreview } from '../../workspaceRecords';
@@ -14,8 +13,8 @@ const CARD_WIDTH = { wide: 322, narrow: 258 } as const;
 const PLAYER_HEIGHT = { wide: 214, narrow: 176 } as const;
 const POST_SERVICE = 'X';
 
-function useCardWidth(): { width: number; height: number } {
-  const layout = useLayoutMode();
+function cardSize(wide: boolean): { width: number; height: number } {
+  const layout = wide ? 'wide' : 'narrow';
   return { width: CARD_WIDTH[layout], height: PLAYER_HEIGHT[layout] };
 }
 
@@ -23,8 +22,8 @@ function useLinkPreview(url: string): LinkPreview | undefined {
   return useQuery<LinkPreview>({ queryKey: queryKeys.getLinkPreviewInfo({ url }) }).data;
 }
 
-function CardFrame({ url, children }: { url: string; children: ReactNode }) {
-  const { width } = useCardWidth();
+function CardFrame({ url, wide, children }: { url: string; wide: boolean; children: ReactNode }) {
+  const { width } = cardSize(wide);
   return (
     <UnstyledButton onClick={() => openLink(url)} aria-label={`Open ${url}`} style={{ width }}>
       <Card withBorder padding="xs" radius="md">
@@ -34,9 +33,9 @@ function CardFrame({ url, children }: { url: string; children: ReactNode }) {
   );
 }
 
-function CardPicture({ preview }: { preview: LinkPreview | undefined }) {
+function CardPicture({ preview, wide }: { preview: LinkPreview | undefined; wide: boolean }) {
   const online = useOnline();
-  const { width } = useCardWidth();
+  const { width } = cardSize(wide);
   const picture = previewPicture(preview);
   if (!online || !picture) return null;
   return (
@@ -46,13 +45,13 @@ function CardPicture({ preview }: { preview: LinkPreview | undefined }) {
   );
 }
 
-function PreviewCard({ url }: { url: string }) {
+function PreviewCard({ url, wide }: { url: string; wide: boolean }) {
   const preview = useLinkPreview(url);
   const origin = linkOrigin(url);
   const title = typeof preview?.title === 'string' && preview.title !== '' ? preview.title : undefined;
   return (
-    <CardFrame url={url}>
-      <CardPicture preview={preview} />
+    <CardFrame url={url} wide={wide}>
+      <CardPicture preview={preview} wide={wide} />
       <Text size="sm" fw={600} lineClamp={2}>
         {title ?? origin}
       </Text>
@@ -65,12 +64,12 @@ function PreviewCard({ url }: { url: string }) {
   );
 }
 
-function PostCard({ url }: { url: string }) {
+function PostCard({ url, wide }: { url: string; wide: boolean }) {
   const preview = useLinkPreview(url);
   const { author, text } = postCardContent(preview);
   return (
-    <CardFrame url={url}>
-      <CardPicture preview={preview} />
+    <CardFrame url={url} wide={wide}>
+      <CardPicture preview={preview} wide={wide} />
       <Stack gap={4}>
         {author !== '' && (
           <Text size="sm" fw={600}>
@@ -93,8 +92,8 @@ function PostCard({ url }: { url: string }) {
   );
 }
 
-function VideoCard({ url, embedUrl }: { url: string; embedUrl: string }) {
-  const { width, height } = useCardWidth();
+function VideoCard({ url, embedUrl, wide }: { url: string; embedUrl: string; wide: boolean }) {
+  const { width, height } = cardSize(wide);
   return (
     <Stack gap={4} style={{ width }}>
       <iframe
@@ -114,13 +113,13 @@ function VideoCard({ url, embedUrl }: { url: string; embedUrl: string }) {
   );
 }
 
-export function LinkCardView({ card }: { card: LinkCard }) {
+export function LinkCardView({ card, wide }: { card: LinkCard; wide: boolean }) {
   switch (card.kind) {
     case 'video':
-      return <VideoCard url={card.url} embedUrl={card.embedUrl} />;
+      return <VideoCard url={card.url} embedUrl={card.embedUrl} wide={wide} />;
     case 'post':
-      return <PostCard url={card.url} />;
+      return <PostCard url={card.url} wide={wide} />;
     case 'preview':
-      return <PreviewCard url={card.url} />;
+      return <PreviewCard url={card.url} wide={wide} />;
   }
 }

@@ -5,12 +5,17 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { ConfirmDelete } from '../../../vault/components/viewer/DeleteFilesConfirm';
+import { useAppStore } from '../../../core/state/store/appStore';
+import { vaultSavableFiles } from '../../files/filesView';
+import { SaveInVaultDialog } from '../../files/SaveInVaultDialog';
 import { copyMessage, deleteOwnMessage, editMessage, resendMessage } from '../../messages/sending';
 import type { Message } from '../../workspaceRecords';
 import { messageLengthError, offersReactions, type MessageMenu } from './conversationRules';
 import { ReactionButtons } from './Reactions';
 
-export type MessageDialog = 'edit' | 'delete' | 'flagged' | 'sheet' | null;
+export type MessageDialog = 'edit' | 'delete' | 'flagged' | 'sheet' | 'saveToVault' | null;
+/** How a dialog ended, when it took the message with it. */
+export type DialogOutcome = 'deleted';
 
 const DELETE_TEXT = 'Deleting this message is permanent and cannot be undone.';
 
@@ -18,6 +23,8 @@ export interface ActionHandlers {
   onEdit: () => void;
   onCopy: () => void;
   onDelete: () => void;
+  /** "Save attachments to vault": set when the message carries files that can be saved. */
+  onSaveToVault?: () => void;
 }
 
 export function actionHandlers(message: Message, openDialog: (dialog: MessageDialog) => void): ActionHandlers {
@@ -25,26 +32,51 @@ export function actionHandlers(message: Message, openDialog: (dialog: MessageDia
     onEdit: () => openDialog('edit'),
     onCopy: () => void copyMessage(message).catch(() => undefined),
     onDelete: () => openDialog('delete'),
+    ...(vaultSavableFiles(message.attachments).length > 0 ? { onSaveToVault: () => openDialog('saveToVault') } : {}),
   };
 }
 
-/** "Message Actions" of the wide layout. */
-export function MessageActionsMenu({ menu, handlers }: { menu: MessageMenu; handlers: ActionHandlers }) {
+interface MenuEntry {
+  label: string;
+  onClick: () => void;
+  color?: string;
+}
+
+/**
+ * "Message Actions" of the wide layout. Opened (by its button or the row's context-menu key), focus
+ * is on its first item and the arrow keys move through them.
+ */
+export function MessageActionsMenu({
+  menu,
+  handlers,
+  opened,
+  onChange,
+}: {
+  menu: MessageMenu;
+  handlers: ActionHandlers;
+  opened: boolean;
+  onChange: (opened: boolean) => void;
+}) {
+  const online = useOnline();
+  const items: MenuEntry[] = [];
+  if (menu.edit) items.push({ label: 'Edit Message', onClick: handlers.onEdit });
+  if (menu.copy) items.push({ label: menu.copy, onClick: handlers.onCopy });
+  if (menu.delete) items.push({ label: 'Delete Message', onClick: handlers.onDelete, color: 'red' });
+  // Others' messages only; saving needs the network.
+  if (!menu.edit && handlers.onSaveToVault && online) items.push({ label: 'Save attachments to vault', onClick: handlers.onSaveToVault });
   return (
-    <Menu position="bottom-end" withinPortal>
+    <Menu position="bottom-end" withinPortal opened={opened} onChange={onChange} withInitialFocusPlaceholder={false}>
       <Menu.Target>
         <ActionIcon variant="subtle" color="gray" aria-label="Message Actions">
           <span aria-hidden="true">{'\u22EF'}</span>
         </ActionIcon>
       </Menu.Target>
       <Menu.Dropdown>
-        {menu.edit && <Menu.Item onClick={handlers.onEdit}>Edit Message</Menu.Item>}
-        {menu.copy && <Menu.Item onClick={handlers.onCopy}>{menu.copy}</Menu.Item>}
-        {menu.delete && (
-          <Menu.Item color="red" onClick={handlers.onDelete}>
-            Delete Message
+        {items.map((item, index) => (
+          <Menu.Item key={item.label} color={item.color} onClick={item.onClick} data-autofocus={index === 0 || undefined}>
+            {item.label}
           </Menu.Item>
-        )}
+        ))}
       </Menu.Dropdown>
     </Menu>
   );
@@ -74,6 +106,11 @@ function ActionSheet({ message, menu, handlers, onClose }: { message: Message; m
         {menu.offered && menu.delete && (
           <Button variant="default" color="red" disabled={!online} onClick={run(handlers.onDelete)}>
             Delete Message
+          </Button>
+        )}
+        {!menu.edit && handlers.onSaveToVault && (
+          <Button variant="default" disabled={!online} onClick={run(handlers.onSaveToVault)}>
+            Save attachments to vault
           </Button>
         )}
       </Stack>
@@ -118,7 +155,7 @@ function EditMessageDialog({ message, onClose }: { message: Message; onClose: ()
 }
 
 /** "Actions" of an own message that was not delivered. */
-function NotDeliveredActions({ message, onClose }: { message: Message; onClose: () => void }) {
+function NotDeliveredActions({ message, onClose, onDeleted }: { message: Message; onClose: () => void; onDeleted: () => void }) {
   const client = useQueryClient();
   const online = useOnline();
   return (
@@ -137,7 +174,7 @@ function NotDeliveredActions({ message, onClose }: { message: Message; onClose: 
           variant="default"
           color="red"
           onClick={() => {
-            onClose();
+            onDeleted();
             void deleteOwnMessage(client, message);
           }}
         >
@@ -159,28 +196,37 @@ export function MessageDialogs({
   dialog: MessageDialog;
   menu: MessageMenu;
   handlers: ActionHandlers;
-  onClose: () => void;
+  onClose: (outcome?: DialogOutcome) => void;
 }) {
   const client = useQueryClient();
+  const deleted = () => onClose('deleted');
   switch (dialog) {
     case 'edit':
-      return <EditMessageDialog message={message} onClose={onClose} />;
+      return <EditMessageDialog message={message} onClose={() => onClose()} />;
     case 'delete':
       return (
         <ConfirmDelete
           title="Are you sure?"
           text={DELETE_TEXT}
-          onCancel={onClose}
+          onCancel={() => onClose()}
           onConfirm={() => {
-            onClose();
+            deleted();
             void deleteOwnMessage(client, message);
           }}
         />
       );
     case 'flagged':
-      return <NotDeliveredActions message={message} onClose={onClose} />;
+      return <NotDeliveredActions message={message} onClose={onClose} onDeleted={deleted} />;
+    case 'saveToVault':
+      return (
+        <SaveInVaultDialog
+          workspaceId={String(message.workspace_id ?? useAppStore.getState().selectedWorkspaceId)}
+          files={vaultSavableFiles(message.attachments)}
+          onClose={() => onClose()}
+        />
+      );
     case 'sheet':
-      return <ActionSheet message={message} menu={menu} handlers={handlers} onClose={onClose} />;
+      return <ActionSheet message={message} menu={menu} handlers={handlers} onClose={() => onClose()} />;
     case null:
       return null;
   }

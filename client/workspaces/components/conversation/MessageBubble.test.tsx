@@ -1,6 +1,7 @@
 import { MantineProvider } from '@mantine/core';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { httpClient } from '../../../core/http/httpClient';
 import { fakeAdapter, type SeenRequest } from '../../../test/fakeAdapter';
@@ -27,15 +28,17 @@ afterEach(() => {
   httpClient.defaults.adapter = original;
 });
 
-function show(message: Message, { own = false, all = [message] }: { own?: boolean; all?: Message[] } = {}) {
+function show(message: Message, { own = false, all = [message], wide = true }: { own?: boolean; all?: Message[]; wide?: boolean } = {}) {
   const client = new QueryClient();
   registerWorkspaceOperations(client);
   render(
-    <MantineProvider>
-      <QueryClientProvider client={client}>
-        <MessageBubble message={message} own={own} acceptsPosts highlighted={false} isExpired={expiryRule(all)} />
-      </QueryClientProvider>
-    </MantineProvider>,
+    <MemoryRouter>
+      <MantineProvider>
+        <QueryClientProvider client={client}>
+          <MessageBubble message={message} own={own} acceptsPosts highlighted={false} isExpired={expiryRule(all)} wide={wide} />
+        </QueryClientProvider>
+      </MantineProvider>
+    </MemoryRouter>,
   );
 }
 
@@ -92,12 +95,8 @@ it.each<[string, Partial<Message>, boolean]>([
 });
 
 describe('in the narrow layout', () => {
-  const wideWidth = window.innerWidth;
-  beforeEach(() => Object.defineProperty(window, 'innerWidth', { configurable: true, value: 600 }));
-  afterEach(() => Object.defineProperty(window, 'innerWidth', { configurable: true, value: wideWidth }));
-
   it('a long press opens the picker and the actions; a flagged message says it was not delivered', async () => {
-    show(message({ content: 'hold me' }), { own: true });
+    show(message({ content: 'hold me' }), { own: true, wide: false });
     fireEvent.touchStart(screen.getByText('hold me'));
     const sheet = await screen.findByRole('dialog', { name: 'Message Actions' });
     expect(within(sheet).getByRole('group', { name: 'Reactions' })).toBeTruthy();
@@ -105,12 +104,12 @@ describe('in the narrow layout', () => {
     expect(within(sheet).getByRole('button', { name: 'Copy Message' })).toBeTruthy();
     cleanup();
 
-    show(message({ message_id: '3f2b8c1e-4d5a-4b6c-9d7e-8f9a0b1c2d3e', content: 'lost', flag: 'not-delivered' }), { own: true });
+    show(message({ message_id: '3f2b8c1e-4d5a-4b6c-9d7e-8f9a0b1c2d3e', content: 'lost', flag: 'not-delivered' }), { own: true, wide: false });
     expect(screen.getByText(/Not Delivered/)).toBeTruthy();
   });
 
   it('a copy still on its way opens the actions without the picker', async () => {
-    show(message({ message_id: CLIENT_MADE_ID, content: 'on its way' }), { own: true });
+    show(message({ message_id: CLIENT_MADE_ID, content: 'on its way' }), { own: true, wide: false });
     fireEvent.touchStart(screen.getByText('on its way'));
     const sheet = await screen.findByRole('dialog', { name: 'Message Actions' });
     expect(within(sheet).getByRole('button', { name: 'Copy Message' })).toBeTruthy();
@@ -120,7 +119,7 @@ describe('in the narrow layout', () => {
   it('the press must last 600 ms; a touch let go early opens nothing', () => {
     vi.useFakeTimers();
     try {
-      show(message({ content: 'tap me' }));
+      show(message({ content: 'tap me' }), { wide: false });
       const text = screen.getByText('tap me');
       fireEvent.touchStart(text);
       fireEvent.touchEnd(text);
@@ -141,5 +140,46 @@ describe('in the narrow layout', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('from the keyboard', () => {
+  const row = (text: string) => screen.getByText(text).closest('[data-message-id]') as HTMLElement;
+
+  it('focus on the message shows its actions, as hovering does', () => {
+    show(message({ content: 'focus me' }));
+    expect(screen.queryByRole('button', { name: 'Message Actions' })).toBeNull();
+    fireEvent.focus(row('focus me'));
+    expect(screen.getByRole('button', { name: 'Message Reactions' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Message Actions' })).toBeTruthy();
+  });
+
+  it.each<[string, { key: string; shiftKey?: boolean }]>([
+    ['the context-menu key', { key: 'ContextMenu' }],
+    ['Shift+F10', { key: 'F10', shiftKey: true }],
+  ])('%s opens the named menu of the message', async (_case, key) => {
+    show(message({ content: 'menu please' }), { own: true });
+    const target = row('menu please');
+    fireEvent.focus(target);
+    fireEvent.keyDown(target, key);
+    const menu = await screen.findByRole('menu', { name: 'Message Actions' });
+    // Still fading in: hidden to the queries until its transition ends.
+    const items = within(menu).getAllByRole('menuitem', { hidden: true });
+    expect(items.map((item) => item.textContent)).toEqual(['Edit Message', 'Copy Message', 'Delete Message']);
+  });
+
+  it('F10 alone opens nothing', () => {
+    show(message({ content: 'plain F10' }), { own: true });
+    fireEvent.keyDown(row('plain F10'), { key: 'F10' });
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it.each<[string, Partial<Message>, boolean, string]>([
+    ['a message not delivered offers to resend', { message_id: CLIENT_MADE_ID, flag: 'not-delivered' }, true, 'Actions'],
+    ['the narrow layout opens the sheet with the picker', {}, false, 'Message Actions'],
+  ])('the context-menu key: %s', async (_case, fields, wide, dialog) => {
+    show(message({ content: 'by key', ...fields }), { own: true, wide });
+    fireEvent.keyDown(row('by key'), { key: 'ContextMenu' });
+    expect(await screen.findByRole('dialog', { name: dialog })).toBeTruthy();
   });
 });

@@ -1,8 +1,15 @@
-import { Anchor, Text } from '@mantine/core';
-import { Fragment, useMemo, type MouseEvent, type ReactNode } from 'react';
+import { Fragment, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
 import { openExternal } from '../../../core/host/host';
 import { messageTextParts } from '../../messageLinks';
 import { LINK_SETTINGS } from './linkSettings';
+
+const TEXT: CSSProperties = {
+  fontSize: 'var(--mantine-font-size-sm)',
+  lineHeight: '20px',
+  whiteSpace: 'pre-wrap',
+  overflowWrap: 'anywhere',
+};
+const LINK: CSSProperties = { color: 'var(--mantine-color-anchor)', textDecoration: 'underline' };
 
 /** Opens in the system browser, never inside the application window. */
 export function openLink(href: string): void {
@@ -16,17 +23,17 @@ export function ExternalLink({ href, children }: { href: string; children: React
     openLink(href);
   };
   return (
-    <Anchor href={href} target="_blank" rel="noopener noreferrer" onClick={open} inherit underline="always">
+    <a href={href} target="_blank" rel="noopener noreferrer" onClick={open} style={LINK}>
       {children}
-    </Anchor>
+    </a>
   );
 }
 
 /** Message text as text: links become anchors, nothing is ever read as markup. */
 export function MessageText({ text }: { text: string }) {
-  const parts = useMemo(() => messageTextParts(text, LINK_SETTINGS.mapSearchUrl), [text]);
+  const parts = messageTextParts(text, LINK_SETTINGS.mapSearchUrl);
   return (
-    <Text size="sm" style={{ whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>
+    <div style={TEXT}>
       {parts.map((part, index) =>
         part.href ? (
           <ExternalLink key={index} href={part.href}>
@@ -36,6 +43,6 @@ export function MessageText({ text }: { text: string }) {
           <Fragment key={index}>{part.text}</Fragment>
         ),
       )}
-    </Text>
+    </div>
   );
 }

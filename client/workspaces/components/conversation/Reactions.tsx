@@ -7,7 +7,7 @@ import { UserAvatar } from '../../../identity/components/UserAvatar';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { chooseReaction } from '../../reactions/reactions';
 import { REACTION_EMOJI, REACTION_TYPES, type Message, type ReactionListEntry } from '../../workspaceRecords';
-import { reactionChips, reactionEmoji, reactionListTabs } from './conversationRules';
+import { reactionChips, reactionEmoji, reactionListTabs, type ReactionChip } from './conversationRules';
 
 const LIST_KEPT_MS = 2000;
 const ALL_TAB = 'all';
@@ -26,6 +26,8 @@ export function ReactionButtons({ message, onChosen }: { message: Message; onCho
           variant={current === type ? 'light' : 'subtle'}
           aria-label={type}
           aria-pressed={current === type}
+          // Opened from the keyboard, focus starts on the current reaction, else the first.
+          data-autofocus={(current === undefined ? type === REACTION_TYPES[0] : current === type) || undefined}
           onClick={() => {
             onChosen();
             void chooseReaction(client, message, type);
@@ -38,17 +40,17 @@ export function ReactionButtons({ message, onChosen }: { message: Message; onCho
   );
 }
 
-export function ReactionPickerButton({ message }: { message: Message }) {
-  const [opened, setOpened] = useState(false);
+/** "Message Reactions": the picker, focus kept inside it while open and given back to the button after. */
+export function ReactionPickerButton({ message, opened, onChange }: { message: Message; opened: boolean; onChange: (opened: boolean) => void }) {
   return (
-    <Popover opened={opened} onChange={setOpened} position="top" withArrow shadow="md">
+    <Popover opened={opened} onChange={onChange} position="top" withArrow shadow="md" trapFocus returnFocus>
       <Popover.Target>
-        <ActionIcon variant="subtle" color="gray" aria-label="Message Reactions" onClick={() => setOpened((o) => !o)}>
+        <ActionIcon variant="subtle" color="gray" aria-label="Message Reactions" aria-haspopup="dialog" aria-expanded={opened} onClick={() => onChange(!opened)}>
           <span aria-hidden="true">{'\u263A'}</span>
         </ActionIcon>
       </Popover.Target>
-      <Popover.Dropdown p={4}>
-        <ReactionButtons message={message} onChosen={() => setOpened(false)} />
+      <Popover.Dropdown p={4} aria-label="Message Reactions">
+        <ReactionButtons message={message} onChosen={() => onChange(false)} />
       </Popover.Dropdown>
     </Popover>
   );
@@ -98,26 +100,31 @@ function ReactionListDialog({ entries, onClose }: { entries: ReactionListEntry[]
 
 const NO_ENTRIES: ReactionListEntry[] = [];
 
-/** Chips under a message; a click opens who reacted, fetched while open and shortly after it closes. */
-export function ReactionChips({ message }: { message: Message }) {
-  const online = useOnline();
-  const [open, setOpen] = useState(false);
-  const [lingering, setLingering] = useState(false);
-  const chips = reactionChips(message);
+/** Who reacted, fetched while the list is open and for a while after it closes. */
+function ReactionList({ message, open, onClose }: { message: Message; open: boolean; onClose: () => void }) {
+  const [expired, setExpired] = useState(false);
   const list = useQuery<ReactionListEntry[]>({
     queryKey: queryKeys.getMessageReactions({ workspaceId: String(message.workspace_id), messageId: String(message.message_id) }),
-    enabled: open || lingering,
+    enabled: open || !expired,
   });
   useEffect(() => {
-    if (!lingering) return;
-    const timer = setTimeout(() => setLingering(false), LIST_KEPT_MS);
+    if (open) return;
+    const timer = setTimeout(() => setExpired(true), LIST_KEPT_MS);
     return () => clearTimeout(timer);
-  }, [lingering]);
-  if (chips.length === 0) return null;
-  const close = () => {
-    setOpen(false);
-    setLingering(true);
-  };
+  }, [open]);
+  return open ? <ReactionListDialog entries={list.data ?? NO_ENTRIES} onClose={onClose} /> : null;
+}
+
+/** Chips under a message; a click opens who reacted. Most messages have none, and mount nothing. */
+export function ReactionChips({ message }: { message: Message }) {
+  const chips = reactionChips(message);
+  return chips.length === 0 ? null : <Chips message={message} chips={chips} />;
+}
+
+function Chips({ message, chips }: { message: Message; chips: ReactionChip[] }) {
+  const online = useOnline();
+  // Mounted from the first click on: the list goes on fetching for a while after each closing.
+  const [list, setList] = useState({ open: false, closes: 0 });
   return (
     <>
       <Group gap={4} mt={4}>
@@ -129,14 +136,17 @@ export function ReactionChips({ message }: { message: Message }) {
             variant={chip.mine ? 'light' : 'default'}
             disabled={!online}
             aria-label={`${chip.type} ${chip.count}`}
-            onClick={() => setOpen(true)}
+            onClick={() => setList((l) => ({ ...l, open: true }))}
           >
             <span>{chip.emoji}</span>
             {chip.count > 1 && <span style={{ marginLeft: 4 }}>{chip.count}</span>}
           </Button>
         ))}
       </Group>
-      {open && <ReactionListDialog entries={list.data ?? NO_ENTRIES} onClose={close} />}
+      {(list.open || list.closes > 0) && (
+        // A fresh list for each closing, so that each one is kept for its own while.
+        <ReactionList key={list.closes} message={message} open={list.open} onClose={() => setList((l) => ({ open: false, closes: l.closes + 1 }))} />
+      )}
     </>
   );
 }

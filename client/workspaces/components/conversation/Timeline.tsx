@@ -1,7 +1,7 @@
 // The open workspace's messages, oldest at the top, virtualised; the rows before and after them,
 // and the scrolling rules the rest of the page relies on (`atWorkspaceBottom`, `forceMessageScroll`).
 import { ActionIcon, Badge, Box, Center, Loader, Text } from '@mantine/core';
-import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type CSSProperties, type RefObject } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
 import type { TypingMember } from '../../../core/state/store/workspaceSlice';
@@ -10,12 +10,14 @@ import { expiryRule } from '../../expiredAttachments';
 import { useActivityLists, useWorkspaceMessages } from '../../hooks/useWorkspaceData';
 import { sameId } from '../../../vault/vaultRecords';
 import { isPendingConnection } from '../../workspaceList';
-import type { Message, Workspace } from '../../workspaceRecords';
+import type { Message, MessageAttachment, Workspace } from '../../workspaceRecords';
 import { isOwnMessage, PENDING_APPROVAL, timelineMessages, topRowText } from './conversationRules';
-import { MessageBubble, SystemMessage } from './MessageBubble';
+import { MESSAGE_ROW_PX, MessageBubble, SystemMessage } from './MessageBubble';
+import { daySeparators, firstUnreadIndex, UNREAD_DIVIDER } from './timelineMarkers';
 import { TypingBubble } from './TypingBubble';
 
-export const ESTIMATED_ROW_PX = 72;
+// The height of most rows: a row measured as guessed leaves the offsets of the rows after it alone.
+export const ESTIMATED_ROW_PX = MESSAGE_ROW_PX;
 const OVERSCAN_ROWS = { wide: 10, narrow: 20 } as const;
 const NO_TYPING: TypingMember[] = [];
 
@@ -69,6 +71,82 @@ function BottomRow({ context }: { context: TimelineContext }) {
       )}
     </Box>
   );
+}
+
+const MARKER: CSSProperties = {
+  display: 'flex',
+  alignItems: 'center',
+  gap: 'var(--mantine-spacing-xs)',
+  padding: '8px var(--mantine-spacing-md) 2px',
+  fontSize: 'var(--mantine-font-size-xs)',
+  lineHeight: '16px',
+  fontWeight: 600,
+};
+const DAY_MARKER: CSSProperties = { ...MARKER, color: 'var(--mantine-color-dimmed)' };
+const UNREAD_MARKER: CSSProperties = { ...MARKER, color: 'var(--mantine-color-red-text)', textTransform: 'uppercase' };
+const RULE: CSSProperties = { flex: 1, height: 1, background: 'currentColor', opacity: 0.35 };
+
+/** A labelled line across the timeline: where a day begins, or where the unread messages do. */
+function Marker({ label, style }: { label: string; style: CSSProperties }) {
+  return (
+    <div role="separator" aria-label={label} style={style}>
+      <span style={RULE} />
+      <span aria-hidden="true">{label}</span>
+      <span style={RULE} />
+    </div>
+  );
+}
+
+interface RowProps {
+  message: Message;
+  own: boolean;
+  acceptsPosts: boolean;
+  highlighted: boolean;
+  isExpired: (message: Message, attachment: MessageAttachment) => boolean;
+  wide: boolean;
+  day: string | undefined;
+  unreadStart: boolean;
+}
+
+/**
+ * One row: the message and the markers above it. The list asks for every row in range each time the
+ * range moves; with the same props a row is not drawn again.
+ */
+const TimelineRow = memo(function TimelineRow({ message, day, unreadStart, ...bubble }: RowProps) {
+  return (
+    <>
+      {day !== undefined && <Marker label={day} style={DAY_MARKER} />}
+      {unreadStart && <Marker label={UNREAD_DIVIDER} style={UNREAD_MARKER} />}
+      {message.system_generated ? <SystemMessage message={message} /> : <MessageBubble message={message} {...bubble} />}
+    </>
+  );
+});
+
+/**
+ * Where the unread messages began when the conversation was opened. Taken from the read marker as it
+ * was then (the timeline moves the marker on soon after), and kept once the timeline has settled, so
+ * that reading does not move it; messages that arrive before that (the opening pull) still count.
+ */
+function useUnreadDivider(
+  workspace: Workspace,
+  oldestFirst: readonly Message[],
+  newestFirst: readonly Message[],
+  ownUserId: string | undefined,
+  settled: boolean,
+): number | undefined {
+  const workspaceId = String(workspace.workspace_id);
+  const [opening, setOpening] = useState({ workspaceId, bookmark: workspace.bookmark?.message_id, kept: undefined as string | null | undefined });
+  if (opening.workspaceId !== workspaceId) setOpening({ workspaceId, bookmark: workspace.bookmark?.message_id, kept: undefined });
+  const live = useMemo(
+    () => firstUnreadIndex(oldestFirst, newestFirst, opening.bookmark, ownUserId),
+    [oldestFirst, newestFirst, opening.bookmark, ownUserId],
+  );
+  const liveId = live === undefined ? null : String(oldestFirst[live]?.message_id);
+  if (settled && opening.kept === undefined && opening.workspaceId === workspaceId) setOpening({ ...opening, kept: liveId });
+  if (opening.kept === undefined) return live;
+  if (opening.kept === null) return undefined;
+  const index = oldestFirst.findIndex((message) => String(message.message_id) === opening.kept);
+  return index < 0 ? undefined : index;
 }
 
 /** The newest message and the rows after it (the typing bubble) into view. */
@@ -166,6 +244,7 @@ export interface TimelineProps {
 export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded }: TimelineProps) {
   const workspaceId = String(workspace.workspace_id);
   const layout = useLayoutMode();
+  const wide = layout === 'wide';
   const virtuoso = useRef<VirtuosoHandle>(null);
   const newestFirst = useWorkspaceMessages(workspaceId);
   const messages = useMemo(() => timelineMessages(newestFirst, workspace, ownUserId), [newestFirst, workspace, ownUserId]);
@@ -176,6 +255,8 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
   const selectedMessageId = useAppStore((s) => s.selectedMessageId);
   const activity = useActivityLists();
   const previous = useRef<Message[]>(messages);
+  const days = useMemo(() => daySeparators(messages), [messages]);
+  const unreadIndex = useUnreadDivider(workspace, messages, newestFirst, ownUserId, loaded && !settling);
 
   const onMarkerVisible = useMemo(() => (visible: boolean) => useAppStore.getState().setAtWorkspaceBottom(visible), []);
   const context = useMemo<TimelineContext>(
@@ -239,19 +320,18 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
           atBottomStateChange={hold.atBottomChanged}
           totalListHeightChanged={hold.keepUp}
           components={{ Header: TopRow, Footer: BottomRow }}
-          itemContent={(_index, message) =>
-            message.system_generated ? (
-              <SystemMessage message={message} />
-            ) : (
-              <MessageBubble
-                message={message}
-                own={isOwnMessage(message, ownUserId)}
-                acceptsPosts={acceptsPosts}
-                highlighted={selectedMessageId !== null && String(selectedMessageId) === String(message.message_id)}
-                isExpired={isExpired}
-              />
-            )
-          }
+          itemContent={(index, message) => (
+            <TimelineRow
+              message={message}
+              own={isOwnMessage(message, ownUserId)}
+              acceptsPosts={acceptsPosts}
+              highlighted={selectedMessageId !== null && String(selectedMessageId) === String(message.message_id)}
+              isExpired={isExpired}
+              wide={wide}
+              day={days.get(index)}
+              unreadStart={index === unreadIndex}
+            />
+          )}
         />
       )}
       {loading && (
