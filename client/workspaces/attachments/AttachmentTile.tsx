@@ -60,6 +60,7 @@ export const AttachmentTile = memo(function AttachmentTile({ workspaceId, attach
       data-testid="attachment-tile"
       data-status={attachment.status?.description ?? ''}
       data-picture={picture ? 'shown' : undefined}
+      data-size={size}
       w={size}
       h={size}
       style={{ position: 'relative', overflow: 'hidden', borderRadius: 8, background: 'var(--mantine-color-gray-2)', display: 'grid', placeItems: 'center' }}
