@@ -1,4 +1,4 @@
-import { Alert, Button, Group, Modal, Stack, TextInput } from '@mantine/core';
+import { Alert, Button, Group, Input, Modal, Pill, Stack, TextInput } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { failureText } from '../../../core/http/httpClient';
@@ -6,16 +6,26 @@ import { useAppStore } from '../../../core/state/store/appStore';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { fullName } from '../../../identity/profile/profileDetails';
+import type { Connection } from '../../../people/peopleRecords';
 import { openWorkspace } from '../../listSelection';
+import { addMembers } from '../../members/memberActions';
+import { MemberPicker } from '../../members/MemberPicker';
+import { memberToasts } from '../../members/memberToasts';
 import { createGroup } from '../../workspaceMutations';
 
-/** "Create Group": a name, then the new group opens. Refusals are shown inside the dialog. */
+/**
+ * "Create Group": a name and, optionally, members from the "Add Members" picker; the new group opens
+ * and the members join it. Refusals of the group are shown inside the dialog.
+ */
 export function CreateGroupDialog({ wide, onClose }: { wide: boolean; onClose: () => void }) {
   const client = useQueryClient();
   const online = useOnline();
   const [name, setName] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
+  const [members, setMembers] = useState<Connection[]>([]);
+  const [picking, setPicking] = useState(false);
   const trimmed = name.trim();
 
   const create = async () => {
@@ -24,7 +34,11 @@ export function CreateGroupDialog({ wide, onClose }: { wide: boolean; onClose: (
     try {
       const workspace = await createGroup(client, trimmed);
       setName('');
+      setMembers([]);
       openWorkspace(workspace.workspace_id, wide);
+      if (members.length > 0) {
+        addMembers(client, workspace.workspace_id, members.map((m) => String(m.user_id)), true).catch((failure: unknown) => memberToasts.unableToAdd(failure));
+      }
       const store = useAppStore.getState();
       store.setWorkspaceDetailsView(false);
       store.setSelectedWorkspaceMemberId(null);
@@ -52,6 +66,18 @@ export function CreateGroupDialog({ wide, onClose }: { wide: boolean; onClose: (
             onChange={(event) => setName(event.currentTarget.value)}
             data-autofocus
           />
+          <Input.Wrapper label="Add members">
+            <Group gap="xs">
+              {members.map((member) => (
+                <Pill key={String(member.user_id)} withRemoveButton onRemove={() => setMembers((before) => before.filter((m) => m !== member))}>
+                  {fullName(member)}
+                </Pill>
+              ))}
+              <Button variant="light" size="compact-sm" onClick={() => setPicking(true)}>
+                Add members
+              </Button>
+            </Group>
+          </Input.Wrapper>
           {error && (
             <Alert color="red" role="alert">
               {error}
@@ -67,6 +93,16 @@ export function CreateGroupDialog({ wide, onClose }: { wide: boolean; onClose: (
           </Group>
         </Stack>
       </form>
+      {picking && (
+        <MemberPicker
+          initiallyChosen={members}
+          onConfirm={(chosen) => {
+            setMembers(chosen);
+            return true;
+          }}
+          onClose={() => setPicking(false)}
+        />
+      )}
     </Modal>
   );
 }
