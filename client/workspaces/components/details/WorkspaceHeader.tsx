@@ -18,11 +18,11 @@ function RequestsBar({ workspace }: { workspace: Workspace }) {
   return (
     <>
       {text && (
-        <Group px="md" py={6} justify="space-between" bg="orange.6" c="white" data-testid="member-requests-bar">
+        <Group px="md" py={6} justify="space-between" bg="orange.6" c="black" data-testid="member-requests-bar">
           <Text size="sm" fw={600}>
             {text}
           </Text>
-          <Button size="compact-sm" variant="white" color="orange" onClick={() => setViewing(true)}>
+          <Button size="compact-sm" variant="white" color="dark" onClick={() => setViewing(true)}>
             View
           </Button>
         </Group>
