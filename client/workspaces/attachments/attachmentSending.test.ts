@@ -120,7 +120,7 @@ describe('sending with attachments', () => {
     expect(transfers[0]?.uploadUrl).toMatch(/\/workspaces\/w1\/files\/f9\/contents\/$/);
     expect(transfers[0]?.completeUrl).toMatch(/\/workspaces\/w1\/files\/f9\/complete\/$/);
     // Still uploading: the copy is not flagged meanwhile.
-    expect(deliveryFailed(messagesOf(client)[0] as Message, { uploading: true, online: true })).toBe(false);
+    expect(deliveryFailed(messagesOf(client)[0], { uploading: true, online: true })).toBe(false);
 
     release();
     await vi.waitFor(() => expect(messagesOf(client)[0]?.message_id).toBe('m9'));
@@ -144,7 +144,7 @@ describe('sending with attachments', () => {
     const [message] = messagesOf(client);
     expect(message?.attachments?.[0]?.status?.description).toBe('Waiting for Contents');
     expect(useAppStore.getState().uploadsProgress).toEqual({});
-    expect(deliveryFailed(message as Message, { uploading: false, online: true })).toBe(true);
+    expect(deliveryFailed(message, { uploading: false, online: true })).toBe(true);
   });
 
   it('after a restart before the post, picked files are gone: the send is refused and flagged, nothing posted', async () => {
