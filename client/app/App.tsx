@@ -5,6 +5,7 @@ import { useLocation } from 'react-router-dom';
 import { PeopleDialogs } from '../people/components/PeopleDialogs';
 import { withAttention } from '../notifications/hubAttention';
 import { BadgeSync, useAlertDesk } from '../notifications/useAttention';
+import { ShareInTalvoDialog } from '../workspaces/files/ShareInTalvoDialog';
 import { RealtimeEventWiring } from '../workspaces/realtime/RealtimeEventWiring';
 import type { HubEventHandler } from '../workspaces/realtime/hubConnection';
 import { AppRoutes } from './AppRoutes';
@@ -56,6 +57,7 @@ export function App() {
         </Box>
         {showNavigation && layout === 'narrow' && <BottomNavigationBar />}
         {showNavigation && <PeopleDialogs />}
+        {showNavigation && <ShareInTalvoDialog />}
         <VersionGate />
         <GlobalLoadingOverlay />
         <RealtimeEventWiring signedIn={signedIn} signOut={signOut} attention={attention} />

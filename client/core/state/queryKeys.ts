@@ -84,7 +84,8 @@ export const queryKeys = {
   getWorkspaceFiles: (p: WorkspaceParams) => ['getWorkspaceFiles', p] as const,
   getWorkspaceFileThumbnail: (p: { workspaceId: string; fileId: string; size: string }) =>
     ['getWorkspaceFileThumbnail', p] as const,
-  getWorkspaceFileContents: (p: { workspaceId: string; fileId: string }) => ['getWorkspaceFileContents', p] as const,
+  // With `size: "lg"`: the local bytes of a file being uploaded.
+  getWorkspaceFileContents: (p: { workspaceId: string; fileId: string; size?: string }) => ['getWorkspaceFileContents', p] as const,
   getPendingUserRequests: () => ['getPendingUserRequests'] as const,
   getConnections: () => ['getConnections'] as const,
   getInvitations: () => ['getInvitations'] as const,

@@ -6,6 +6,8 @@ import { useAppStore } from '../../core/state/store/appStore';
 import { EmptyState } from '../../core/ui/EmptyPage';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import { useActivityLists, useCurrentWorkspace, useSignedInUser, useWorkspaceList } from '../hooks/useWorkspaceData';
+import { useDisplayMode } from '../files/displayMode';
+import { WorkspaceFilesView } from '../files/WorkspaceFilesView';
 import { useTypingSubscription } from '../typing/typing';
 import { GROUPS_TAB, ignoredWorkspace, listedWorkspaces, tabBadges, tabWorkspaces, type ConnectionDates } from '../workspaceList';
 import { ConfirmProvider } from '../members/ConfirmDialog';
@@ -35,6 +37,7 @@ export default function WorkspacesPage() {
   const selectedWorkspaceId = useAppStore((s) => s.selectedWorkspaceId);
   const appIsActive = useAppStore((s) => s.appIsActive);
   const detailsOpen = useAppStore((s) => s.workspaceDetailsView);
+  const displayMode = useDisplayMode((s) => s.mode);
   const ownUserId = profile?.user_id === undefined ? undefined : String(profile.user_id);
 
   const tabRows = useMemo(() => tabWorkspaces(list, { tab, activity, connections, ownUserId }), [list, tab, activity, connections, ownUserId]);
@@ -66,7 +69,11 @@ export default function WorkspacesPage() {
       <Stack gap={0} h="100%">
         <WorkspaceHeader workspace={open} ownUserId={ownUserId} wide={wide} />
         <Box style={{ flex: 1, minHeight: 0 }}>
-          <ConversationPane key={open.workspace_id} workspaceId={String(open.workspace_id)} />
+          {displayMode === 'files' ? (
+            <WorkspaceFilesView key={open.workspace_id} workspaceId={String(open.workspace_id)} />
+          ) : (
+            <ConversationPane key={open.workspace_id} workspaceId={String(open.workspace_id)} />
+          )}
         </Box>
       </Stack>
     );

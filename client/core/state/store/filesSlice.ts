@@ -13,6 +13,14 @@ export interface SelectedFileRecord {
 
 export type FileSyncGroup = 'Workspace' | 'Vault' | 'Large';
 
+/** What "Share in TALVO", "Share Note" or "Share Password" is open for. */
+export interface ShareRequest {
+  kind: 'vaultFiles' | 'workspaceFiles' | 'note' | 'password';
+  items: Record<string, unknown>[];
+  /** Opened from the Workspaces page: the open workspace, which is no target. */
+  fromWorkspaceId?: string | null;
+}
+
 export interface FilesFields {
   lastViewedFileId: string | null;
   uploadsProgress: Record<string, UploadProgress>;
@@ -27,6 +35,8 @@ export interface FilesFields {
   syncingFiles: boolean;
   totalFiles: number;
   filesSynced: Record<FileSyncGroup, number>;
+  /** The share dialog's items; null while it is closed. */
+  shareRequest: ShareRequest | null;
 }
 
 export const filesFields: SliceFields<FilesFields> = {
@@ -44,6 +54,7 @@ export const filesFields: SliceFields<FilesFields> = {
     syncingFiles: false,
     totalFiles: 0,
     filesSynced: { Workspace: 0, Vault: 0, Large: 0 },
+    shareRequest: null,
   }),
   persisted: ['selectWorkspaceFilesEnabled', 'selectedWorkspaceFiles', 'appDataWasSynced', 'totalFiles'],
 };

@@ -1,5 +1,6 @@
 // The cached reads of a file's pictures and contents, with the freshness each use asks for.
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, type QueryKey } from '@tanstack/react-query';
+import { createContext, useContext } from 'react';
 import { queryKeys } from '../../../core/state/queryKeys';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { isClientMadeId } from '../../fileIds';
@@ -8,6 +9,25 @@ import { FILE_STATUS, type VaultFile } from '../../vaultRecords';
 import { fileKindOf } from './fileKind';
 
 const CONTENTS_KEPT_MS = 300_000;
+
+/**
+ * Where a file's pictures and contents are read from: the vault's keys, or (provided by the
+ * conversations) a workspace's. Every key has a default operation registered by its owner.
+ */
+export interface FileReads {
+  thumbnailKey(fileId: string): QueryKey;
+  contentsKey(fileId: string): QueryKey;
+  /** The local bytes of a file that is still being uploaded. */
+  localContentsKey(fileId: string): QueryKey;
+}
+
+export const VAULT_FILE_READS: FileReads = {
+  thumbnailKey: (fileId) => queryKeys.getVaultFileThumbnail({ fileId, size: THUMBNAIL_SIZE }),
+  contentsKey: (fileId) => queryKeys.getVaultFileContents({ fileId }),
+  localContentsKey: (fileId) => queryKeys.getVaultFileContents({ fileId, size: THUMBNAIL_SIZE }),
+};
+
+export const FileReadsContext = createContext<FileReads>(VAULT_FILE_READS);
 
 function isBlob(value: unknown): value is Blob {
   return value instanceof Blob;
@@ -18,6 +38,7 @@ function isBlob(value: unknown): value is Blob {
  * for available pictures that have one; the viewer for any picture with a service id.
  */
 export function useThumbnail(file: VaultFile, use: 'tile' | 'viewer'): Blob | undefined {
+  const reads = useContext(FileReadsContext);
   const online = useOnline();
   const serviceFile = !isClientMadeId(file.file_id);
   // Only pictures are drawn from their thumbnail; every other kind shows its icon.
@@ -27,7 +48,7 @@ export function useThumbnail(file: VaultFile, use: 'tile' | 'viewer'): Blob | un
     serviceFile &&
     (use === 'viewer' || (online && file.has_thumbnail === true && file.status?.description === FILE_STATUS.available));
   const { data } = useQuery<unknown>({
-    queryKey: queryKeys.getVaultFileThumbnail({ fileId: String(file.file_id), size: THUMBNAIL_SIZE }),
+    queryKey: reads.thumbnailKey(String(file.file_id)),
     staleTime: Infinity,
     gcTime: Infinity,
     enabled,
@@ -39,6 +60,7 @@ export type ContentsUse = 'videoTile' | 'pdf' | 'player';
 
 /** A content address, cached for the tile and previews; undefined until there is one. */
 export function useContentAddress(file: VaultFile, use: ContentsUse, wanted = true): string | undefined {
+  const reads = useContext(FileReadsContext);
   const online = useOnline();
   const serviceFile = !isClientMadeId(file.file_id);
   const enabled =
@@ -46,7 +68,7 @@ export function useContentAddress(file: VaultFile, use: ContentsUse, wanted = tr
     serviceFile &&
     (use !== 'videoTile' || (online && fileKindOf(file) === 'movie' && file.status?.description === FILE_STATUS.available));
   const { data } = useQuery<unknown>({
-    queryKey: queryKeys.getVaultFileContents({ fileId: String(file.file_id) }),
+    queryKey: reads.contentsKey(String(file.file_id)),
     gcTime: use === 'player' ? CONTENTS_KEPT_MS : 0,
     enabled,
   });
@@ -55,8 +77,9 @@ export function useContentAddress(file: VaultFile, use: ContentsUse, wanted = tr
 
 /** The local bytes of a file that is still being uploaded (kept under the "lg" contents key). */
 export function useLocalContents(file: VaultFile): Blob | undefined {
+  const reads = useContext(FileReadsContext);
   const { data } = useQuery<unknown>({
-    queryKey: queryKeys.getVaultFileContents({ fileId: String(file.file_id), size: THUMBNAIL_SIZE }),
+    queryKey: reads.localContentsKey(String(file.file_id)),
     enabled: false,
     staleTime: Infinity,
   });

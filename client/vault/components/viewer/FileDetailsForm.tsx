@@ -21,7 +21,8 @@ interface FileDetailsFormProps {
   readOnly: boolean;
   onClose: () => void;
   onSave: (change: DetailsChange) => void;
-  onDelete: () => void;
+  /** Absent where the user may not delete the file. */
+  onDelete?: () => void;
 }
 
 /** "View Details": size, creation, and the editable name and description. */
@@ -71,9 +72,13 @@ export function FileDetailsForm({ file, readOnly, onClose, onSave, onDelete }: F
         </Stack>
       </SimpleGrid>
       <Group justify="space-between" mt="xl">
-        <Button variant="subtle" color="red" onClick={onDelete}>
-          Delete File
-        </Button>
+        {onDelete ? (
+          <Button variant="subtle" color="red" onClick={onDelete}>
+            Delete File
+          </Button>
+        ) : (
+          <span />
+        )}
         {!readOnly && (
           <Button onClick={() => onSave(detailsChange(file, { base: name, description, descriptionTouched }))}>Save Changes</Button>
         )}

@@ -12,6 +12,7 @@ import { PicturePreview } from './PicturePreview';
 import { VideoPreview } from './VideoPreview';
 import { ViewerActions, type ViewerDialog } from './ViewerActions';
 import { indexAfterDelete, stripWindow, viewerKeyAction } from './viewerRules';
+import type { ViewerVariant } from './viewerVariant';
 
 const STRIP_SLIDE = 72;
 
@@ -33,10 +34,12 @@ interface FileViewerProps {
   files: VaultFile[];
   startIndex: number;
   onClose: () => void;
+  /** For a conversation's files: their events and actions (their reads come from `FileReadsContext`). */
+  variant?: ViewerVariant;
 }
 
 /** The full-window viewer: one slide per file, a strip of small slides, and the actions. */
-export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
+export function FileViewer({ files, startIndex, onClose, variant }: FileViewerProps) {
   const narrow = useLayoutMode() === 'narrow';
   const [dialog, setDialog] = useState<ViewerDialog>(null);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -63,11 +66,12 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
     if (count === 0) onClose();
   }, [count, onClose]);
 
+  const viewedEvent = variant?.viewedEvent;
   useEffect(() => {
     if (shownId === undefined) return;
-    void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_VIEWED_FILE, `file_id: ${shownId}`);
-    useAppStore.getState().setLastViewedFileId(shownId);
-  }, [shownId]);
+    void recordUsageEvent(viewedEvent ?? USAGE_EVENTS.vaultFiles.VAULT_FILE_VIEWER_VIEWED_FILE, `file_id: ${shownId}`);
+    if (viewedEvent === undefined) useAppStore.getState().setLastViewedFileId(shownId);
+  }, [shownId, viewedEvent]);
 
   // Listened to before any element sees the key, so that the state read is the one the key met: a
   // menu or dialog that closes on this very key still owns it.
@@ -112,7 +116,7 @@ export function FileViewer({ files, startIndex, onClose }: FileViewerProps) {
           {current?.name}
         </Text>
         <Group gap="sm" wrap="nowrap">
-          <ViewerActions current={current} selectionMode={false} dialog={dialog} setDialog={setDialog} onDeleted={onDeleted} onMenuChange={setMenuOpen} />
+          <ViewerActions current={current} selectionMode={false} dialog={dialog} setDialog={setDialog} onDeleted={onDeleted} onMenuChange={setMenuOpen} variant={variant} />
           <ActionIcon variant="subtle" color="gray.0" size="lg" aria-label="Close" onClick={onClose}>
             ✕
           </ActionIcon>

@@ -17,6 +17,7 @@ import type { DetailsChange } from './fileDetails';
 import { FileDetailsForm } from './FileDetailsForm';
 import { useDownloads } from './useDownloads';
 import { actionsDisabled } from './viewerRules';
+import type { ViewerVariant } from './viewerVariant';
 
 export type ViewerDialog = 'details' | 'delete' | 'move' | null;
 
@@ -46,16 +47,18 @@ interface ViewerActionsProps {
   /** After "deleteVaultFile" has started for the file shown. */
   onDeleted?: (file: VaultFile) => void;
   onMenuChange?: (opened: boolean) => void;
+  /** The files are a conversation's, not the vault's. */
+  variant?: ViewerVariant;
 }
 
 /** The viewer's "Actions" menu and its dialogs. */
-export function ViewerActions({ current, selectionMode, dialog, setDialog, onDeleted, onMenuChange }: ViewerActionsProps) {
+export function ViewerActions({ current, selectionMode, dialog, setDialog, onDeleted, onMenuChange, variant }: ViewerActionsProps) {
   const client = useQueryClient();
   const navigate = useNavigate();
   const online = useOnline();
   const actions = useVaultActions();
   const picked = useAppStore((s) => s.multiSelectedFiles) as VaultFile[];
-  const { percent, save } = useDownloads();
+  const { percent, save } = useDownloads(variant?.freshAddress);
   const targets = selectionMode ? picked : current ? [current] : [];
   const disabled = actionsDisabled(current, { enabled: selectionMode, count: picked.length });
   const [menuOpen, setMenuOpen] = useState(false);
@@ -63,6 +66,7 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
   if (disabled && menuOpen) setMenuOpen(false);
   useEffect(() => onMenuChange?.(menuOpen), [menuOpen, onMenuChange]);
   const folderOfTargets = targets[0]?.category_id ?? null;
+  const owned = !variant || (current !== undefined && variant.ownsFile(current));
 
   const endSelection = () => {
     const store = useAppStore.getState();
@@ -71,6 +75,11 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
   };
 
   const saveDetails = (file: VaultFile, change: DetailsChange) => {
+    if (variant) {
+      variant.saveDetails(file, change);
+      setDialog(null);
+      return;
+    }
     const id = String(file.file_id);
     if (change.descriptionTouched) void recordUsageEvent(USAGE_EVENTS.vaultFiles.ADD_FILE_DESCRIPTION, id);
     if (change.nameChanged) void recordUsageEvent(USAGE_EVENTS.vaultFiles.VAULT_FILE_NAME_UPDATED, id);
@@ -87,6 +96,12 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
 
   const deleteTargets = () => {
     setDialog(null);
+    if (variant) {
+      if (!current) return;
+      variant.deleteFile(current);
+      onDeleted?.(current);
+      return;
+    }
     const ids = targets.map((f) => String(f.file_id));
     const failed = (error: unknown) => showVaultToast({ message: failureText(error), status: 'error', duration: 6000, closable: true });
     editSearchResult((files) => files.filter((f) => !ids.includes(String(f.file_id))));
@@ -130,6 +145,11 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
     });
   };
 
+  const share = (files: VaultFile[]) => {
+    if (variant) variant.share(files);
+    else useAppStore.getState().setShareRequest({ kind: 'vaultFiles', items: files.map((file) => ({ ...file })) });
+  };
+
   const ring = percent !== undefined && (
     <RingProgress size={28} thickness={3} sections={[{ value: percent, color: 'blue' }]} aria-label={`Downloading ${percent}%`}
       label={<Text size="8px" ta="center">{percent}</Text>} />
@@ -148,27 +168,31 @@ export function ViewerActions({ current, selectionMode, dialog, setDialog, onDel
           <Menu.Item closeMenuOnClick={false} onClick={() => save(targets, selectionMode)} rightSection={ring || undefined}>
             Download
           </Menu.Item>
+          {online && (variant ? variant.offersShare : true) && <Menu.Item onClick={() => share(targets)}>Share in TALVO</Menu.Item>}
           <Menu.Item onClick={() => useAppStore.getState().setSecureLinkFiles(targets.map(({ file_id, workspace_id }) => ({ file_id, workspace_id })))}>
             Create a Secure Link
           </Menu.Item>
-          {online && <Menu.Item onClick={() => setDialog('move')}>Change Vault Folder</Menu.Item>}
-          <Menu.Item color="red" onClick={() => setDialog('delete')}>
-            Delete File(s)
-          </Menu.Item>
+          {online && <Menu.Item onClick={() => setDialog('move')}>{variant ? variant.folderAction.label : 'Change Vault Folder'}</Menu.Item>}
+          {owned && (
+            <Menu.Item color="red" onClick={() => setDialog('delete')}>
+              Delete File(s)
+            </Menu.Item>
+          )}
         </Menu.Dropdown>
       </Menu>
       {dialog === 'details' && current && (
         <FileDetailsForm
           key={String(current.file_id)}
           file={current}
-          readOnly={selectionMode}
+          readOnly={selectionMode || !owned}
           onClose={() => setDialog(null)}
           onSave={(change) => saveDetails(current, change)}
-          onDelete={() => setDialog('delete')}
+          onDelete={owned ? () => setDialog('delete') : undefined}
         />
       )}
       {dialog === 'delete' && <ConfirmDelete title="Are you sure?" onCancel={() => setDialog(null)} onConfirm={deleteTargets} />}
-      {dialog === 'move' && (
+      {dialog === 'move' && variant && variant.folderAction.dialog(targets, () => setDialog(null))}
+      {dialog === 'move' && !variant && (
         <ChooseFolderDialog action="Change Vault Folder" excludedCategoryId={folderOfTargets} onClose={() => setDialog(null)} onChoose={move} />
       )}
     </>

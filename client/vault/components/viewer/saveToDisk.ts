@@ -16,9 +16,10 @@ export const DOWNLOAD_TEXTS = {
   failed: 'An Error Occurred During Download',
 } as const;
 
-function freshAddress(file: VaultFile): Promise<string> {
-  return vaultService.getVaultFileContents(String(file.file_id));
-}
+/** Asks the file's owning service for a fresh content address. */
+export type FreshAddress = (file: VaultFile) => Promise<string>;
+
+const vaultAddress: FreshAddress = (file) => vaultService.getVaultFileContents(String(file.file_id));
 
 function openFolderAndCloseToasts(folder: Promise<string>): void {
   notifications.clean();
@@ -53,7 +54,7 @@ export interface SaveHooks {
 }
 
 /** "Download" of one file: the Save dialog, then `download_file` to the chosen path. */
-export async function saveOneFile(file: VaultFile, hooks: SaveHooks): Promise<void> {
+export async function saveOneFile(file: VaultFile, hooks: SaveHooks, freshAddress: FreshAddress = vaultAddress): Promise<void> {
   const name = saveDialogName(file.name ?? '');
   if (!inDesktopShell()) {
     hooks.onStart();
@@ -87,7 +88,7 @@ export async function saveOneFile(file: VaultFile, hooks: SaveHooks): Promise<vo
 }
 
 /** "Download" of a selection: every file at once into the Downloads folder, under names made unique. */
-export async function saveSeveralFiles(files: VaultFile[], hooks: SaveHooks): Promise<void> {
+export async function saveSeveralFiles(files: VaultFile[], hooks: SaveHooks, freshAddress: FreshAddress = vaultAddress): Promise<void> {
   const names = downloadNames(files.map((f) => f.name ?? ''));
   hooks.onStart();
   try {

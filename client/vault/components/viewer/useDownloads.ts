@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { listenToHost } from '../../../core/host/host';
 import type { VaultFile } from '../../vaultRecords';
-import { saveOneFile, saveSeveralFiles } from './saveToDisk';
+import { saveOneFile, saveSeveralFiles, type FreshAddress } from './saveToDisk';
 import { downloadPercent } from './viewerRules';
 
 export interface DownloadState {
@@ -14,7 +14,7 @@ export interface DownloadState {
  * Saving with its progress indicator. Progress events carry no download identity: with several
  * downloads the indicator shows the latest event of any of them.
  */
-export function useDownloads(): DownloadState {
+export function useDownloads(freshAddress?: FreshAddress): DownloadState {
   const [percent, setPercent] = useState<number | undefined>();
   const running = useRef<'one' | 'several' | null>(null);
 
@@ -45,8 +45,8 @@ export function useDownloads(): DownloadState {
         setPercent(undefined);
       },
     };
-    void (several ? saveSeveralFiles(files, hooks) : saveOneFile(files[0], hooks));
-  }, []);
+    void (several ? saveSeveralFiles(files, hooks, freshAddress) : saveOneFile(files[0], hooks, freshAddress));
+  }, [freshAddress]);
 
   return { percent, save };
 }

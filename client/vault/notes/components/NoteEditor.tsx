@@ -1,4 +1,4 @@
-import { ActionIcon, Alert, Box, Checkbox, Group, Text, TextInput, Tooltip } from '@mantine/core';
+import { ActionIcon, Alert, Box, Button, Checkbox, Group, Text, TextInput, Tooltip } from '@mantine/core';
 import { onlineManager, useMutation, useQueryClient, type Query, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createEditor, Text as SlateText, Transforms, type NodeEntry, type Range } from 'slate';
@@ -281,6 +281,12 @@ export function NoteEditor({ noteId }: { noteId: string }) {
 
   const decorate = useCallback((entry: NodeEntry) => decorations(entry, term), [term]);
 
+  // The note as last saved, so the shared copy carries what the service holds.
+  const share = () => {
+    const current = findNote(cachedNotes(client), session.id());
+    if (current) useAppStore.getState().setShareRequest({ kind: 'note', items: [{ ...current }] });
+  };
+
   const confirmDelete = () => {
     setConfirmingDelete(false);
     deletion.mutate(noteId);
@@ -360,6 +366,11 @@ export function NoteEditor({ noteId }: { noteId: string }) {
           />
         </Box>
       </Slate>
+      <Group justify="flex-end" px="lg" py="xs" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
+        <Button variant="light" onClick={share}>
+          Share Note
+        </Button>
+      </Group>
       {confirmingDelete && (
         <ConfirmDelete title="Are you sure?" text="Deleting this note is permanent and cannot be undone." onCancel={() => setConfirmingDelete(false)} onConfirm={confirmDelete} />
       )}

@@ -1,6 +1,7 @@
 import { ActionIcon, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
 import { openExternal, writeClipboardText } from '../../../core/host/host';
+import { useAppStore } from '../../../core/state/store/appStore';
 import { failureText } from '../../../core/http/httpClient';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
@@ -106,6 +107,11 @@ export function PasswordView({ entry, plain, onEdit }: { entry: PasswordEntry; p
       <LabelledField label="Notes">
         <Text style={{ whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>{entry.password_notes || 'None'}</Text>
       </LabelledField>
+      <Group justify="flex-end" pt="md" style={{ borderTop: '1px solid var(--mantine-color-gray-3)' }}>
+        <Button variant="light" onClick={() => useAppStore.getState().setShareRequest({ kind: 'password', items: [{ ...entry }] })}>
+          Share Password
+        </Button>
+      </Group>
     </Stack>
   );
 }

@@ -1,6 +1,7 @@
 import { Box, Button, Group, Text } from '@mantine/core';
 import { useCallback, useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
+import { useDisplayMode } from '../../files/displayMode';
 import { MemberRequestDialog } from '../../members/MemberRequestDialog';
 import { requestsBarText } from '../../members/membershipRules';
 import { useMembers, useMembershipRules } from '../../members/useMembers';
@@ -32,6 +33,17 @@ function RequestsBar({ workspace }: { workspace: Workspace }) {
   );
 }
 
+/** Switches the conversation between its timeline and its files. */
+function FilesToggle({ wide }: { wide: boolean }) {
+  const files = useDisplayMode((s) => s.mode) === 'files';
+  const label = files ? (wide ? 'View Messages' : 'Messages') : wide ? 'View Files' : 'Files';
+  return (
+    <Button variant="default" onClick={() => useDisplayMode.getState().setMode(files ? 'messages' : 'files')}>
+      {label}
+    </Button>
+  );
+}
+
 /** Above the open conversation: its picture and name, "View details", and "Back" in the narrow layout. */
 export function WorkspaceHeader({ workspace, ownUserId, wide }: { workspace: Workspace; ownUserId: string | undefined; wide: boolean }) {
   return (
@@ -46,6 +58,7 @@ export function WorkspaceHeader({ workspace, ownUserId, wide }: { workspace: Wor
         <Text fw={700} truncate style={{ flex: 1, minWidth: 0 }} data-testid="workspace-title">
           {displayName(workspace, ownUserId)}
         </Text>
+        <FilesToggle wide={wide} />
         <Button variant="light" onClick={() => useAppStore.getState().setWorkspaceDetailsView(true)}>
           View details
         </Button>
