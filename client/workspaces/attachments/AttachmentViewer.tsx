@@ -1,6 +1,6 @@
 // The file viewer over a message's file attachments, opened at one of them.
-import { FileViewer } from '../../vault/components/viewer/FileViewer';
 import type { VaultFile } from '../../vault/vaultRecords';
+import { WorkspaceFileViewer } from '../files/WorkspaceFileViewer';
 import type { MessageAttachment } from '../workspaceRecords';
 
 export interface AttachmentViewerProps {
@@ -12,5 +12,5 @@ export interface AttachmentViewerProps {
 
 export function AttachmentViewer({ workspaceId, files, startIndex, onClose }: AttachmentViewerProps) {
   const records = files.map((file): VaultFile => ({ ...file, file_id: String(file.file_id), workspace_id: workspaceId }));
-  return <FileViewer files={records} startIndex={startIndex} onClose={onClose} />;
+  return <WorkspaceFileViewer workspaceId={workspaceId} files={records} startIndex={startIndex} onClose={onClose} />;
 }
