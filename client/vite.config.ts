@@ -2,6 +2,7 @@ import { readFileSync } from 'node:fs';
 import { isAbsolute, resolve } from 'node:path';
 import { parseEnv } from 'node:util';
 import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 import { SETTING_KEYS } from './core/settings/keys.ts';
 
@@ -25,13 +26,36 @@ function loadSettingsProfile(): void {
 
 loadSettingsProfile();
 
+// The storage services the desktop host may send a local file's chunks to, from the same profile as
+// the bundle (host/BRIDGE.md, upload_file): emitted beside it, and answered by the dev server.
+function hostSettings(): Plugin {
+  const body = () =>
+    JSON.stringify({
+      storageBases: [process.env.VAULT_FILE_SERVICE_BASE_URL, process.env.WORKSPACE_FILE_SERVICE_BASE_URL].filter(
+        (base): base is string => !!base,
+      ),
+    });
+  return {
+    name: 'talvo-host-settings',
+    configureServer(server) {
+      server.middlewares.use('/host-settings.json', (_request, response) => {
+        response.setHeader('Content-Type', 'application/json');
+        response.end(body());
+      });
+    },
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'host-settings.json', source: body() });
+    },
+  };
+}
+
 export default defineConfig({
   root: clientDir,
   base: '/',
   envDir: false,
   envPrefix: [...SETTING_KEYS],
   publicDir: resolve(clientDir, '../assets'),
-  plugins: [react()],
+  plugins: [react(), hostSettings()],
   server: { host: '127.0.0.1', port: 4003, strictPort: true },
   build: {
     outDir: process.env.TALVO_BUNDLE_OUT ? resolve(process.env.TALVO_BUNDLE_OUT) : resolve(clientDir, '../build'),

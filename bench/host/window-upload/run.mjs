@@ -1,8 +1,8 @@
 #!/usr/bin/env node
-// A big file dropped on the real desktop window and uploaded by the interface layer (read from the
-// host by 1 MiB Range slices, sent through the chunked protocol), against the browser path of the vault
-// upload benchmark (the same engine in Chromium, reading a File) with the same file and services, in
-// the same run: throughput ratio, and the peak memory growth of the window's web process.
+// A big file dropped on the real desktop window and uploaded by the interface layer (its chunks sent by
+// the host itself through upload_file), against the browser path of the vault upload benchmark (the
+// same engine in Chromium, reading a File) with the same file and services, in the same run:
+// throughput ratio, and the peak memory growth of the window's web process.
 //
 // usage: node bench/host/window-upload/run.mjs [--size-mib 2048] [--rounds 1] [--chromium /usr/bin/chromium]
 // Binaries: TALVO_HOST_BIN, TALVO_X11_TOOL, TALVO_SERVICES_BIN (default out/...). Xvfb when no DISPLAY.
@@ -30,22 +30,27 @@ const mib = (bytes) => bytes / MiB;
 const fixed = (value, digits = 1) => value.toFixed(digits);
 const programOf = (pid) => path.basename(readProc(pid, 'cmdline').split('\0')[0]);
 
-// Resource timing sees the chunk requests and the complete request of the window's upload: the time is
-// taken from the first chunk's start to the complete answer, as the browser page times its transfer.
+// The window's upload is sent by the host (upload_file): the page sees the file record's creation, the
+// host's progress events and the complete request. Time = the create call's answer (the transfer
+// starts on it, as the browser page's timer starts at its first chunk) to the complete answer. Chunk
+// requests seen by the page would mean the bytes went through it.
 const WATCH_UPLOAD = `
-  window.__benchUpload = { start: Infinity, end: 0, chunks: 0 };
+  window.__benchUpload = { start: Infinity, end: 0, chunks: 0, progress: 0, after: performance.now() };
   performance.setResourceTimingBufferSize(1000000);
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
       const address = entry.name.split('?')[0];
+      if (entry.startTime < window.__benchUpload.after) continue;
       if (address.endsWith('/contents/')) {
         window.__benchUpload.chunks++;
-        window.__benchUpload.start = Math.min(window.__benchUpload.start, entry.startTime);
+      } else if (address.endsWith('/household/files') && window.__benchUpload.end === 0) {
+        window.__benchUpload.start = Math.min(window.__benchUpload.start, entry.responseEnd);
       } else if (address.endsWith('/complete')) {
         window.__benchUpload.end = entry.responseEnd;
       }
     }
   }).observe({ type: 'resource' });
+  window.__TALVO_HOST__.listen('upload://progress', () => window.__benchUpload.progress++);
 `;
 
 async function main() {
@@ -116,11 +121,11 @@ async function main() {
           const seen = await host.driver.executeScript('return window.__benchUpload');
           return seen.end > 0 ? seen : undefined;
         }, 15 * 60000, 'the window upload to complete');
-        return { ms: run.end - run.start, note: `${run.chunks} chunk requests seen` };
+        return { ms: run.end - run.start, note: `${run.chunks} chunk requests from the page, ${run.progress} host progress events` };
       });
       const record = (await call('GET', '/household/files')).flatMap((f) => f.files ?? []).find((f) => f.name === `${name}.bin`);
       rmSync(dropped, { force: true });
-      return { ...result, label: 'window (host file by Range slices)', intact: (await storedHashOf(record.storage_key)) === sourceHash };
+      return { ...result, label: 'window (host upload_file)', intact: (await storedHashOf(record.storage_key)) === sourceHash };
     };
     const inBrowser = async () => {
       const [record] = await call('POST', '/household/files', {
@@ -163,7 +168,7 @@ async function main() {
     const growth = Math.max(...results.filter((r) => r.label.startsWith('window')).map((r) => r.peaks.get(webProcess).hwm - r.before.get(webProcess)));
     console.log('');
     console.log(`throughput window / browser: ${fixed(ratio, 2)}x (goal >= 0.90x: ${ratio >= 0.9 ? 'met' : 'NOT met'})`);
-    console.log(`web process peak growth during the window upload: ${fixed(mib(growth), 1)} MiB (goal <= 64 MiB: ${growth <= 64 * MiB ? 'met' : 'NOT met'})`);
+    console.log(`web process peak growth during the window upload: ${fixed(mib(growth), 1)} MiB (goal <= 16 MiB: ${growth <= 16 * MiB ? 'met' : 'NOT met'})`);
     const intact = results.every((r) => r.intact);
     console.log(`stored bytes identical to the source on both paths (SHA-256): ${intact ? 'yes' : 'NO'}`);
     if (!intact) process.exitCode = 1;

@@ -33,6 +33,8 @@ export interface CloseRequestedEvent {
 
 export interface HostEvents {
   'download://progress': { progress: number; total: number };
+  /** Bytes of an upload_file's chunks stored, and of its unanswered chunks sent so far. */
+  'upload://progress': { uploadId: string; stored: number; sending: number; total: number };
   'window://file-drop': string[];
   'window://focus-changed': boolean;
   'window://close-requested': CloseRequestedEvent;

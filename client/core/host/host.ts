@@ -38,6 +38,43 @@ export function listenToHost<E extends keyof HostEvents>(event: E, callback: (pa
   return host.listen(event, callback);
 }
 
+/** What the host needs to send a local file's chunks (host/BRIDGE.md, upload_file). */
+export interface HostUpload {
+  path: string;
+  url: string;
+  accessToken: string;
+  fileName: string;
+  type: string;
+  size: number;
+  chunkSize: number;
+  totalChunks: number;
+  identifier: string;
+}
+
+/**
+ * Has the host read a local file and send its chunks itself; resolves once every chunk is stored.
+ * Aborting the signal cancels it (the upload then rejects "upload cancelled").
+ */
+export async function uploadThroughHost(upload: HostUpload, onProgress: (stored: number, sending: number) => void, signal?: AbortSignal): Promise<void> {
+  const host = requireHost('uploading local files');
+  const uploadId = crypto.randomUUID();
+  const stop = host.listen('upload://progress', (event: HostEvents['upload://progress']) => {
+    if (event.uploadId === uploadId) onProgress(event.stored, event.sending);
+  });
+  const cancel = () => {
+    host.invoke('cancel_upload', { uploadId }).catch(() => undefined);
+  };
+  signal?.addEventListener('abort', cancel, { once: true });
+  try {
+    await host.invoke('upload_file', { uploadId, ...upload });
+  } catch (reason) {
+    throw asError(reason);
+  } finally {
+    signal?.removeEventListener('abort', cancel);
+    stop();
+  }
+}
+
 /** Opens a web address or folder with the system (desktop) or in a new browser window. */
 export async function openExternal(target: string): Promise<void> {
   const host = hostBridge();
@@ -54,6 +91,19 @@ export async function writeClipboardText(text: string): Promise<void> {
   const host = hostBridge();
   if (host) await host.shell.writeClipboardText(text);
   else await navigator.clipboard.writeText(text);
+}
+
+/**
+ * The clipboard's text, or null where it cannot be read: the desktop shell offers no reading, and a
+ * browser may refuse it.
+ */
+export async function readClipboardText(): Promise<string | null> {
+  if (hostBridge()) return null;
+  try {
+    return await navigator.clipboard.readText();
+  } catch {
+    return null;
+  }
 }
 
 /** Asks for permission to show desktop notifications unless it is already granted. */

@@ -34,5 +34,5 @@ export function mediaTypeForName(name: string): string | undefined {
 export async function sourceFromPath(path: string, open: (path: string) => Promise<UploadSource> = openHostFile): Promise<UploadSource> {
   const file = await open(path);
   const name = fileNameFromPath(path);
-  return { name, size: file.size, type: mediaTypeForName(name) ?? file.type, slice: (start, end) => file.slice(start, end) };
+  return { name, size: file.size, type: mediaTypeForName(name) ?? file.type, localPath: path, slice: (start, end) => file.slice(start, end) };
 }

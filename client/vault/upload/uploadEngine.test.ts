@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { deferred } from '../../test/fakeAdapter';
 import { CHUNK_SIZE } from './chunkPlan';
-import { EMPTY_FILE_ERROR, TRANSFER_FAILED_ERROR, UploadEngine, type ChunkSendRequest, type TransferFile, type TransferRequest } from './uploadEngine';
+import { EMPTY_FILE_ERROR, TRANSFER_FAILED_ERROR, UploadEngine, type ChunkSendRequest, type FileSender, type TransferFile, type TransferRequest } from './uploadEngine';
 
 interface SeenChunk {
   chunk: number;
@@ -20,7 +20,7 @@ function storage(answer: Answer) {
   const sendChunk = (request: ChunkSendRequest) => {
     const params = new URL(request.url).searchParams;
     const file = params.get('resumableFilename') ?? '';
-    const chunk = Number(params.get('resumableChunkNumber'));
+    const chunk = Number(request.body.get('resumableChunkNumber'));
     const key = `${file}#${chunk}`;
     const attempt = (attempts.get(key) ?? 0) + 1;
     attempts.set(key, attempt);
@@ -98,6 +98,26 @@ describe('chunk outcomes', () => {
     else await expect(outcome).rejects.toThrow(TRANSFER_FAILED_ERROR);
     expect(service.seen.filter((s) => s.file === 'doc')).toHaveLength(requests);
     expect(complete).toHaveBeenCalledTimes(ok ? 1 : 0);
+  });
+});
+
+describe('chunk requests', () => {
+  it('every chunk of a file has the same URL; the form carries the nine parameters of its own chunk', async () => {
+    const { engine, service } = engineWith(() => 200);
+    await engine.transfer(request('report final.pdf', 3 * CHUNK_SIZE + 5));
+    await engine.transfer(request('other.pdf', 10));
+    const urls = new Set(service.seen.filter((s) => s.file === 'report final.pdf').map((s) => s.request.url));
+    expect([...urls]).toEqual([
+      'http://storage/files/report final.pdf/contents/?resumableChunkSize=1048576&resumableTotalSize=3145733&resumableType=application%2Fpdf' +
+        '&resumableIdentifier=3145733-reportfinalpdf&resumableFilename=report%20final.pdf&resumableRelativePath=report%20final.pdf&resumableTotalChunks=3',
+    ]);
+    const third = service.seen.find((s) => s.file === 'report final.pdf' && s.chunk === 3)!.request.body;
+    expect([...third.keys()]).toEqual([
+      'resumableChunkNumber', 'resumableChunkSize', 'resumableCurrentChunkSize', 'resumableTotalSize', 'resumableType',
+      'resumableIdentifier', 'resumableFilename', 'resumableRelativePath', 'resumableTotalChunks', 'file',
+    ]);
+    expect([third.get('resumableChunkNumber'), third.get('resumableCurrentChunkSize')]).toEqual(['3', String(CHUNK_SIZE + 5)]);
+    expect(service.seen.find((s) => s.file === 'other.pdf')!.request.url).not.toEqual([...urls][0]);
   });
 });
 
@@ -239,5 +259,51 @@ describe('empty files', () => {
     await expect(engine.transfer(request('empty', 0))).rejects.toThrow(EMPTY_FILE_ERROR);
     expect(service.seen).toHaveLength(0);
     expect(engine.occupiedSlots).toBe(0);
+  });
+});
+
+describe('files the desktop host sends', () => {
+  function hostEngine(send: FileSender) {
+    const service = storage(() => 200);
+    const freshAccessToken = vi.fn(() => Promise.resolve('fresh-token'));
+    const complete = vi.fn(() => Promise.resolve({ storage_key: 'key-1' }));
+    const sendFile = vi.fn<FileSender>(send);
+    const engine = new UploadEngine({ sendChunk: service.sendChunk, sendFile, complete, freshAccessToken, slotPollMs: 2, restartDelayMs: 1, progressIntervalMs: 0 });
+    return { engine, service, sendFile, complete };
+  }
+  const hostSource = (path: string) => ({ ...slicedSource(), localPath: path });
+
+  it('a file with a host path is handed to the host whole; its progress follows what the host reports', async () => {
+    const size = 4 * CHUNK_SIZE;
+    const { engine, service, sendFile, complete } = hostEngine(({ onProgress }) => {
+      onProgress(0, CHUNK_SIZE);
+      onProgress(2 * CHUNK_SIZE, CHUNK_SIZE);
+      onProgress(size, 0);
+      return Promise.resolve();
+    });
+    const progress = { set: vi.fn(), remove: vi.fn() };
+    const source = hostSource('/home/ann/Desktop/doc.pdf');
+    await expect(engine.transfer(request('doc', size, progress, source))).resolves.toEqual({ correlation_id: 'cid-doc', storage_key: 'key-1' });
+    expect(sendFile).toHaveBeenCalledTimes(1);
+    expect(sendFile.mock.calls[0][0]).toMatchObject({ uploadUrl: 'http://storage/files/doc/contents/', accessToken: 'first-token', path: '/home/ann/Desktop/doc.pdf' });
+    expect(service.seen).toHaveLength(0);
+    expect(source.reads).toHaveLength(0);
+    expect(complete).toHaveBeenCalledWith('http://storage/files/doc/complete');
+    // 95 % of the sent quarter, then half stored plus 95 % of a quarter, then all of it.
+    expect(progress.set.mock.calls.map(([percent]) => percent as number)).toEqual([23, 73, 100]);
+    expect(progress.remove).toHaveBeenCalled();
+  });
+
+  it('a host failure is a failed attempt: restarted with a fresh token within the budget; browser files still go by chunks', async () => {
+    let calls = 0;
+    const { engine, service, sendFile } = hostEngine(() => (++calls === 1 ? Promise.reject(new Error('chunk 2 failed with status 503')) : Promise.resolve()));
+    await expect(engine.transfer(request('doc', 10, undefined, hostSource('/home/ann/doc.pdf')))).resolves.toMatchObject({ correlation_id: 'cid-doc' });
+    expect(sendFile.mock.calls.map(([r]) => r.accessToken)).toEqual(['first-token', 'fresh-token']);
+    expect(engine.failureCount).toBe(1);
+    expect(engine.occupiedSlots).toBe(0);
+
+    await engine.transfer(request('plain', 10));
+    expect(sendFile).toHaveBeenCalledTimes(2);
+    expect(service.seen.map((s) => s.file)).toEqual(['plain']);
   });
 });

@@ -12,13 +12,18 @@ export const CHUNK_ATTEMPTS = 4;
 export const RESTARTED_FAILURES = 2;
 const FAIL_AT_ONCE = new Set([400, 404, 415, 500, 501]);
 const SUCCESS = new Set([200, 201]);
+/**
+ * Sent in the form only: every chunk of a file then has one URL, so the browser's preflight cache answers
+ * for all but the first (the storage services read a parameter from the query, else from the form).
+ */
+const PER_CHUNK_PARAMETERS = new Set(['resumableChunkNumber', 'resumableCurrentChunkSize']);
 
 export const EMPTY_FILE_ERROR = 'A file of 0 bytes cannot be uploaded.';
 export const TRANSFER_FAILED_ERROR = 'file upload errored';
 
 export interface TransferFile {
-  /** The bytes, read one chunk's slice at a time as it is sent. */
-  source: Pick<UploadSource, 'slice'>;
+  /** The bytes, read one chunk's slice at a time as it is sent (or, for a host file, by the host). */
+  source: Pick<UploadSource, 'slice' | 'localPath'>;
   name: string;
   type: string;
   size: number;
@@ -56,8 +61,27 @@ export interface ChunkSendRequest {
 /** Resolves with the HTTP status, 0 when no answer came; rejects only when aborted. */
 export type ChunkSender = (request: ChunkSendRequest) => Promise<number>;
 
+export interface FileSendRequest {
+  uploadUrl: string;
+  accessToken: string;
+  file: TransferFile;
+  /** The host's local path of the file. */
+  path: string;
+  /** Bytes of chunks stored, and bytes of unanswered chunks sent so far. */
+  onProgress: (stored: number, sending: number) => void;
+  signal: AbortSignal;
+}
+
+/**
+ * Sends every chunk of a local file of the desktop host, with the protocol's retries, so that its bytes
+ * never pass through the page. Resolves once all are stored; rejects when a chunk fails for good.
+ */
+export type FileSender = (request: FileSendRequest) => Promise<void>;
+
 export interface UploadEngineDeps {
   sendChunk: ChunkSender;
+  /** Where there is one, files with a host path go through it instead of chunk by chunk. */
+  sendFile?: FileSender;
   /** The complete request; resolves with the service's answer. */
   complete(url: string): Promise<unknown>;
   freshAccessToken(): Promise<string>;
@@ -186,6 +210,8 @@ export class UploadEngine {
   /** Resolves when every chunk is stored; rejects at the first chunk that fails for good. */
   private sendChunks(request: TransferRequest, accessToken: string, progress: ProgressReporter): Promise<void> {
     const { file } = request;
+    const path = file.source.localPath;
+    if (this.deps.sendFile && path !== undefined) return this.sendThroughHost(this.deps.sendFile, request, accessToken, path, progress);
     const ranges = chunkRanges(file.size);
     const chunks: ChunkState[] = ranges.map((range) => ({
       range,
@@ -229,6 +255,28 @@ export class UploadEngine {
     });
   }
 
+  private async sendThroughHost(send: FileSender, request: TransferRequest, accessToken: string, path: string, progress: ProgressReporter): Promise<void> {
+    const { file } = request;
+    const controller = new AbortController();
+    try {
+      await send({
+        uploadUrl: request.uploadUrl,
+        accessToken,
+        file,
+        path,
+        signal: controller.signal,
+        // The same sum as chunk by chunk: stored chunks count whole, sent bytes of unanswered ones 95 %.
+        onProgress: (stored, sending) =>
+          progress.sample([
+            { status: 'done', share: stored / file.size, sent: 0 },
+            { status: 'running', share: sending / file.size, sent: 1 },
+          ]),
+      });
+    } finally {
+      controller.abort();
+    }
+  }
+
   private async sendChunk(
     request: TransferRequest,
     accessToken: string,
@@ -241,7 +289,7 @@ export class UploadEngine {
     const { file } = request;
     const { signal } = attempt;
     const parameters = chunkParameters(file, chunk.range, totalChunks);
-    const url = chunkUrl(request.uploadUrl, parameters);
+    const url = chunkUrl(request.uploadUrl, parameters.filter(([name]) => !PER_CHUNK_PARAMETERS.has(name)));
     chunk.status = 'running';
     // Read once for all of the chunk's tries; only the slices of running chunks are held.
     const bytes = await file.source.slice(chunk.range.start, chunk.range.end);

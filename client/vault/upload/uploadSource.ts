@@ -5,6 +5,8 @@ export interface UploadSource {
   readonly name: string;
   readonly size: number;
   readonly type: string;
+  /** A local file of the desktop host: its absolute path, which the host can upload by itself. */
+  readonly localPath?: string;
   /** Bytes `start` up to `end` (exclusive). */
   slice(start: number, end: number): Promise<Blob>;
 }

@@ -1,15 +1,15 @@
 // The Vault in the real desktop window against fresh local services: files dropped on the window join
 // the upload queue, saving one file (native Save dialog + download_file) and several files
 // (download_files into Downloads) writes them with download://progress events, and a 2 GiB file is
-// uploaded slice by slice and stored byte for byte; then a note saves itself and a password entry is
-// stored enciphered. One window for the whole file; the tests run in order.
+// sent by the host itself (upload_file) and stored byte for byte; then a note saves itself and a password
+// entry is stored enciphered. One window for the whole file; the tests run in order.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startHost } from '../host/harness.mjs';
-import { button, byLabel, byPlaceholder, menuItem, sha256, sparseFileWithMarkers, vaultWindow } from './vaultWindow.mjs';
+import { button, byLabel, byPlaceholder, memoryOf, menuItem, pageProcess, resetPeak, sha256, sparseFileWithMarkers, vaultWindow } from './vaultWindow.mjs';
 import { eventually, repo, startWorld, withEvidence } from './world.mjs';
 
 const artifacts = process.env.TALVO_ARTIFACTS ?? path.join(repo, 'out/host-app-e2e');
@@ -181,14 +181,29 @@ describe('the vault in the desktop window', () => {
     assertProgress(await progressEvents(), [letter.length, notes.length, guide.length]);
   }));
 
-  test('a 2 GiB file dropped on the window is read by slices and stored byte for byte', { timeout: 10 * 60000 }, withEvidence(() => host, 'vault-big', async (t) => {
+  test('a 2 GiB file dropped on the window is sent by the host and stored byte for byte', { timeout: 10 * 60000 }, withEvidence(() => host, 'vault-big', async (t) => {
     const big = path.join(host.profile.home, 'Desktop', 'holiday.mp4');
     const size = 2 * GiB;
-    // Markers at both ends, across chunk boundaries and in the middle: a slice from the wrong place shows.
+    // Markers at both ends, across chunk boundaries and in the middle: a chunk from the wrong place shows.
     sparseFileWithMarkers(big, size, [0, MiB - 2048, 700 * MiB + 12345, GiB - 1000, size - 4096]);
     try {
       const expected = await sha256(big);
+      const web = await pageProcess(host);
       assert.deepEqual(await steps.dropForUpload([big]), ['holiday']);
+      // What the page itself fetches from now on: neither chunk requests nor slices of the local file.
+      await host.driver.executeScript(`
+        window.__pageFetches = { chunks: 0, slices: 0, progress: 0 };
+        performance.setResourceTimingBufferSize(100000);
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) {
+            if (entry.name.split('?')[0].endsWith('/contents/')) window.__pageFetches.chunks++;
+            if (entry.name.startsWith('talvo-file:')) window.__pageFetches.slices++;
+          }
+        }).observe({ type: 'resource' });
+        window.__TALVO_HOST__.listen('upload://progress', () => window.__pageFetches.progress++);
+      `);
+      resetPeak(web);
+      const before = memoryOf(web).rss;
       const started = Date.now();
       await click(button('Upload File'));
       // Polled once a second: the list is read whole, and the upload shares the machine with it.
@@ -201,7 +216,15 @@ describe('the vault in the desktop window', () => {
         else if (Date.now() > deadline) throw new Error(`the 2 GiB file is not available (status ${JSON.stringify(found?.status)})`);
         else await new Promise((resolve) => setTimeout(resolve, 1000));
       }
+      const growth = memoryOf(web).hwm - before;
       t.diagnostic(`2 GiB from the drop's upload click to Available: ${((Date.now() - started) / 1000).toFixed(1)} s`);
+      t.diagnostic(`web process peak growth during the upload: ${(growth / MiB).toFixed(1)} MiB (RSS before ${(before / MiB).toFixed(0)} MiB)`);
+      const fetches = await host.driver.executeScript('return window.__pageFetches');
+      assert.equal(fetches.chunks, 0, 'no chunk request was sent by the page');
+      assert.equal(fetches.slices, 0, 'no slice of the file was read into the page');
+      assert.ok(fetches.progress > 0, 'the host reported its progress');
+      // The bytes never reach the page: a page that held even a tenth of the file would show here.
+      assert.ok(growth < 200 * MiB, `the web process grew ${(growth / MiB).toFixed(1)} MiB`);
       const stored = path.join(world.dataDir, 'contents/vault', record.storage_key);
       assert.equal(statSync(stored).size, size);
       assert.equal(await sha256(stored), expected, 'the stored file holds the dropped bytes');

@@ -2,7 +2,7 @@
 // finding and clicking elements that may still be moving, signing in through the screens, opening a
 // folder, and uploading files dropped on the window.
 import { createHash } from 'node:crypto';
-import { closeSync, createReadStream, ftruncateSync, openSync, writeSync } from 'node:fs';
+import { closeSync, createReadStream, ftruncateSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
 import { eventually } from './world.mjs';
 
 export const byPlaceholder = (text) => ({ css: `input[placeholder="${text}"]` });
@@ -108,4 +108,28 @@ export async function sha256(file) {
   const hash = createHash('sha256');
   for await (const chunk of createReadStream(file, { highWaterMark: 4 * 1024 * 1024 })) hash.update(chunk);
   return hash.digest('hex');
+}
+
+/** VmRSS and VmHWM of a process in bytes (Linux /proc). */
+export function memoryOf(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? 0) * 1024;
+  return { rss: field('VmRSS'), hwm: field('VmHWM') };
+}
+
+/** Starts the process's peak (VmHWM) over from its current size. */
+export function resetPeak(pid) {
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
+/** The window's web process that holds the page: the one that grows when the page holds 256 MiB. */
+export async function pageProcess(host) {
+  const candidates = host.processes().web;
+  if (candidates.length === 1) return candidates[0];
+  const before = new Map(candidates.map((pid) => [pid, memoryOf(pid).rss]));
+  await host.driver.executeScript(`window.__ballast = new Uint8Array(${256 * 1024 * 1024}).fill(1);`);
+  const grown = candidates.map((pid) => [pid, memoryOf(pid).rss - before.get(pid)]).sort((a, b) => b[1] - a[1]);
+  await host.driver.executeScript('window.__ballast = undefined;');
+  if (!grown.length || grown[0][1] < 128 * 1024 * 1024) throw new Error("cannot tell the page's web process");
+  return grown[0][0];
 }
