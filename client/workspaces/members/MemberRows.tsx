@@ -56,7 +56,7 @@ function MemberRowView({ row, group }: { row: MemberRow; group: boolean }) {
   const label = (
     <Group gap="sm" wrap="nowrap" style={{ minWidth: 0 }}>
       <RingedAvatar person={row.person} ring={ringColor(row)} size={36} />
-      <Text size="sm" fw={500} truncate>
+      <Text size="sm" fw={500} truncate data-testid="member-name">
         {row.owner && group ? `${name} (Owner)` : name}
       </Text>
       {row.owner && group && <Crown />}

@@ -25,8 +25,7 @@ export function useOwnUserId(): string | undefined {
   return profile?.user_id === undefined ? undefined : String(profile.user_id);
 }
 
-export function useMembershipRules(workspace: Workspace): MembershipRules {
-  const ownUserId = useOwnUserId();
+export function useMembershipRules(workspace: Workspace, ownUserId: string | undefined): MembershipRules {
   const online = useOnline();
   return useMemo(() => membershipRules(workspace, ownUserId, online), [workspace, ownUserId, online]);
 }

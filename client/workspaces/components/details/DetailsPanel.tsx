@@ -123,7 +123,7 @@ export function DetailsPanel({ workspace, ownUserId, wide }: { workspace: Worksp
   const [syncing, setSyncing] = useState(false);
   const workspaceId = String(workspace.workspace_id);
   const name = displayName(workspace, ownUserId);
-  const rules = useMembershipRules(workspace);
+  const rules = useMembershipRules(workspace, ownUserId);
   const members = useMembers(workspace);
   const memberId = useAppStore((s) => s.selectedWorkspaceMemberId);
   const member = memberId === null ? undefined : members.rows.find((r) => sameId(r.userId, memberId));

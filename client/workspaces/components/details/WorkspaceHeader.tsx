@@ -10,8 +10,8 @@ import type { Workspace } from '../../workspaceRecords';
 import { WorkspaceAvatar } from '../list/WorkspaceAvatar';
 
 /** For the owner while members wait for approval: "({n}) New group members requested" with "View". */
-function RequestsBar({ workspace }: { workspace: Workspace }) {
-  const rules = useMembershipRules(workspace);
+function RequestsBar({ workspace, ownUserId }: { workspace: Workspace; ownUserId: string | undefined }) {
+  const rules = useMembershipRules(workspace, ownUserId);
   const { pending } = useMembers(workspace);
   const [viewing, setViewing] = useState(false);
   const close = useCallback(() => setViewing(false), []);
@@ -63,7 +63,7 @@ export function WorkspaceHeader({ workspace, ownUserId, wide }: { workspace: Wor
           View details
         </Button>
       </Group>
-      {!workspace.is_direct && <RequestsBar workspace={workspace} />}
+      {!workspace.is_direct && <RequestsBar workspace={workspace} ownUserId={ownUserId} />}
     </Box>
   );
 }
