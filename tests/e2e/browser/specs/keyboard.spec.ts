@@ -1,0 +1,153 @@
+// A conversation by the keyboard alone, against the real services: open it from the list, send,
+// react, edit, copy and delete, each from a focused message (its actions show on focus; the
+// context-menu key and Shift+F10 open its menu). The composer's Tab types a tab until Escape lets
+// the next one move on. Opening shows where the unread messages begin.
+import { expect, test, type Locator, type Page } from '@playwright/test';
+import {
+  JORDAN,
+  LIVE,
+  MORGAN,
+  bubble,
+  composer,
+  conversationRow,
+  directWorkspace,
+  fullName,
+  latestMessages,
+  openAs,
+  openConversation,
+  sendAs,
+  unique,
+  unreadCount,
+} from '../support/conversations';
+
+test.describe.configure({ timeout: 120000 });
+
+/** Presses Tab (Shift+Tab when `back`) until `target` has focus; fails after `limit` presses. */
+async function tabTo(page: Page, target: Locator, { back = false, limit = 60 } = {}): Promise<void> {
+  for (let press = 0; press < limit; press++) {
+    if (await target.evaluate((element) => element === document.activeElement)) return;
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+  }
+  throw new Error(`Tab never reached ${target.toString()}`);
+}
+
+const focused = (page: Page): Locator => page.locator(':focus');
+
+test('a conversation by the keyboard alone: send, react, edit, copy and delete', async ({ browser }) => {
+  const workspaceId = await directWorkspace(JORDAN, MORGAN);
+  const jordan = await openAs(browser, JORDAN);
+  const { page, context } = jordan;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+
+  // Opened once, the read marker is at the newest message; Morgan writes while it is closed.
+  await openConversation(page, fullName(MORGAN));
+  await expect.poll(() => unreadCount(JORDAN, workspaceId), { ...LIVE, message: 'the conversation read' }).toBe(0);
+  await conversationRow(page, fullName(MORGAN)).click();
+  await expect(composer(page)).toHaveCount(0);
+  const waiting = unique('Written while you were away');
+  await sendAs(MORGAN, workspaceId, waiting);
+  await expect(conversationRow(page, fullName(MORGAN))).toContainText(waiting.slice(0, 20), LIVE);
+
+  // The list row by Tab, opened by Enter: the unread messages begin at Morgan's.
+  await tabTo(page, conversationRow(page, fullName(MORGAN)));
+  await page.keyboard.press('Enter');
+  await expect(composer(page)).toBeVisible();
+  const unread = page.getByRole('separator', { name: 'unread' });
+  await expect(unread).toBeVisible();
+  await expect(page.locator('[data-index]').filter({ has: unread })).toContainText(waiting);
+
+  // Send from the composer, reached by Tab.
+  await tabTo(page, composer(page));
+  const text = unique('Typed without a mouse');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+  await expect(composer(page)).toHaveValue('');
+  const message = bubble(page, text);
+  await expect(message).toBeVisible();
+  // The service's copy (its id no longer the local one) takes reactions.
+  await expect(message.getByLabel('Sent')).toBeVisible(LIVE);
+
+  // Back from the composer to the message: focused, it shows its actions.
+  await tabTo(page, message, { back: true });
+  await expect(message.getByRole('button', { name: 'Message Actions' })).toBeVisible();
+
+  // React: the picker by Enter, focus inside it, a reaction by Tab and Enter.
+  await tabTo(page, message.getByRole('button', { name: 'Message Reactions' }));
+  await page.keyboard.press('Enter');
+  const picker = page.getByRole('dialog', { name: 'Message Reactions' });
+  await expect(picker.getByRole('button', { name: 'love' })).toBeFocused();
+  await page.keyboard.press('Tab');
+  await expect(picker.getByRole('button', { name: 'like', exact: true })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(picker).toBeHidden();
+  await expect(message.getByRole('button', { name: 'like 1' })).toBeVisible();
+  await expect(message.getByRole('button', { name: 'Message Reactions' })).toBeFocused();
+
+  // Edit: Shift+F10 opens the menu on its first item.
+  await page.keyboard.press('Shift+F10');
+  const menu = page.getByRole('menu', { name: 'Message Actions' });
+  await expect(menu.getByRole('menuitem', { name: 'Edit Message' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  const editor = page.getByRole('dialog', { name: 'Editing Message' });
+  await expect(editor.getByPlaceholder('Enter your edited message...')).toBeFocused();
+  const edited = unique('Changed without a mouse');
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type(edited);
+  await tabTo(page, editor.getByRole('button', { name: 'Save Changes' }));
+  await page.keyboard.press('Enter');
+  await expect(editor).toBeHidden();
+  const editedMessage = bubble(page, edited);
+  await expect(editedMessage.getByText(/^Edited /)).toBeVisible();
+  // Focus is back on the message's actions, where the dialog was opened.
+  await expect(editedMessage.getByRole('button', { name: 'Message Actions' })).toBeFocused();
+  await expect.poll(async () => (await latestMessages(JORDAN, workspaceId)).map((m) => m.content), LIVE).toContain(edited);
+
+  // Copy: the context-menu key, the arrow keys to the item.
+  await page.keyboard.press('ContextMenu');
+  await expect(menu.getByRole('menuitem', { name: 'Edit Message' })).toBeFocused();
+  await page.keyboard.press('ArrowDown');
+  await expect(menu.getByRole('menuitem', { name: 'Copy Message' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(page.getByText('Copied to clipboard!')).toBeVisible();
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(edited);
+
+  // Delete: the menu again, its last item, the confirmation by Tab and Enter.
+  await editedMessage.focus();
+  await page.keyboard.press('Shift+F10');
+  await page.keyboard.press('End');
+  await expect(menu.getByRole('menuitem', { name: 'Delete Message' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  const confirm = page.getByRole('dialog', { name: 'Are you sure?' });
+  await tabTo(page, confirm.getByRole('button', { name: 'Delete', exact: true }));
+  await page.keyboard.press('Enter');
+  await expect(editedMessage).toHaveCount(0);
+  // Focus stays in the timeline, on the message before.
+  await expect(focused(page)).toHaveAttribute('data-message-row', '');
+  await expect.poll(async () => (await latestMessages(JORDAN, workspaceId)).map((m) => m.content), LIVE).not.toContain(edited);
+
+  await context.close();
+});
+
+test('the composer types a tab until Escape, after which Tab moves on', async ({ browser }) => {
+  const { page, context } = await openAs(browser, JORDAN);
+  await openConversation(page, fullName(MORGAN));
+  const field = composer(page);
+  await field.focus();
+  await page.keyboard.type('a');
+  await page.keyboard.press('Tab');
+  await expect(field).toHaveValue('a\t');
+  await expect(field).toBeFocused();
+
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  await expect(field).not.toBeFocused();
+  await expect(field).toHaveValue('a\t');
+
+  // Back in the field, Tab types again.
+  await field.focus();
+  await page.keyboard.press('Tab');
+  await expect(field).toHaveValue('a\t\t');
+  await expect(field).toBeFocused();
+  await field.fill('');
+  await context.close();
+});
