@@ -48,11 +48,17 @@ export function countryOption(code: CountryCode): CountryOption {
 
 let sortedCountries: CountryOption[] | undefined;
 
-/** Every country, sorted by its label. */
+/**
+ * Every country, sorted by its label. One collator for the whole sort: a localeCompare call per
+ * comparison looks the locale up each time, which costs the first screen about as much as the sort.
+ */
 export function allCountries(): readonly CountryOption[] {
-  sortedCountries ??= getCountries()
-    .map(countryOption)
-    .sort((a, b) => a.label.localeCompare(b.label, 'en'));
+  if (!sortedCountries) {
+    const { compare } = new Intl.Collator('en');
+    sortedCountries = getCountries()
+      .map(countryOption)
+      .sort((a, b) => compare(a.label, b.label));
+  }
   return sortedCountries;
 }
 
