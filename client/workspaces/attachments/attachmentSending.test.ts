@@ -12,7 +12,7 @@ import type { TransferRequest } from '../../vault/upload/uploadEngine';
 import { registerWorkspaceOperations } from '../api/registerWorkspaceOperations';
 import { workspaceService, type SendMessageRequest } from '../api/workspaceService';
 import { deliveryFailed } from '../messages/deliveryWatch';
-import { createMessageSender } from '../messages/sending';
+import { createMessageSender, editMessage } from '../messages/sending';
 import type { Message, WorkspaceMessages } from '../workspaceRecords';
 import type { QueueItem, StoredFileItem } from './queueItems';
 
@@ -145,6 +145,30 @@ describe('sending with attachments', () => {
     expect(message?.attachments?.[0]?.status?.description).toBe('Waiting for Contents');
     expect(useAppStore.getState().uploadsProgress).toEqual({});
     expect(deliveryFailed(message, { uploading: false, online: true })).toBe(true);
+  });
+
+  it('an edit that adds a picked file uploads it after the put; the answer predating it does not leave it waiting', async () => {
+    const client = startClient();
+    const sent: Message = { message_id: 'm4', workspace_id: 'w1', content: 'plain', date_delivered: '2026-12-01T10:00:00Z', sent_by: { user_id: 'u1' }, attachments: [] };
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { messages: [sent], workspaceId: 'w1' });
+    const put = vi.spyOn(workspaceService, 'updateWorkspaceMessage').mockImplementation((_, messageId, request) =>
+      Promise.resolve({ ...sent, message_id: messageId, content: request.content, attachments: serviceAnswer({ ...request, date_sent: '', attachments: request.new_attachments }).attachments }),
+    );
+    const transfer = vi.spyOn(uploadEngine, 'transfer').mockImplementation((request) => {
+      request.progress.remove();
+      return Promise.resolve({ correlation_id: request.file.correlationId, storage_key: 'k9' });
+    });
+    const file = pickedPicture('4c5d6e7f-8a9b-4c0d-9e1f-2a3b4c5d6e7f');
+
+    editMessage(client, sent, { content: 'plain, with a picture', newItems: [file] });
+    expect(messagesOf(client)[0]?.attachments?.map((a) => a.file_id)).toEqual([file.correlation_id]);
+
+    await vi.waitFor(() => expect(transfer).toHaveBeenCalledTimes(1));
+    expect(put.mock.calls[0]?.[2]).toMatchObject({ new_attachments: [{ correlation_id: file.correlation_id, name: 'beach.png' }] });
+    await vi.waitFor(() => expect(messagesOf(client)[0]?.attachments?.[0]?.file_id).toBe('f9'));
+    const [message] = messagesOf(client);
+    expect(message?.attachments?.[0]?.status?.description).toBe('Available');
+    expect(deliveryFailed(message, { uploading: false, online: true })).toBe(false);
   });
 
   it('after a restart before the post, picked files are gone: the send is refused and flagged, nothing posted', async () => {

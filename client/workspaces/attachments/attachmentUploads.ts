@@ -15,7 +15,7 @@ import { isPictureType } from '../../vault/upload/uploadSource';
 import { THUMBNAIL_SIZE } from '../../vault/vaultCache';
 import { FILE_STATUS } from '../../vault/vaultRecords';
 import type { AttachmentInfo } from '../api/workspaceService';
-import { appendMessage } from '../messages/messageCache';
+import { appendMessage, updateMessage } from '../messages/messageCache';
 import type { Message, MessageAttachment } from '../workspaceRecords';
 import { isComputerFile, isFileItem, itemSort, type QueueItem } from './queueItems';
 
@@ -182,4 +182,28 @@ export async function finishSendWithUploads(client: QueryClient, workspaceId: st
     return;
   }
   appendMessage(client, record, { filesAreDoneUploading: true });
+}
+
+/**
+ * After the service accepted an edit that adds picked files: their uploads, then the edit as the
+ * service answered it, the uploaded files marked available (the answer predates their contents).
+ * When an upload fails the answer is applied as it stands, its waiting file flagging the message.
+ */
+export async function finishEditWithUploads(client: QueryClient, workspaceId: string, record: Message, sent: readonly AttachmentInfo[], deps: UploadDeps = {}): Promise<void> {
+  const edit = { ...record, workspace_id: workspaceId, message_id: String(record.message_id) };
+  try {
+    await uploadWorkspaceAttachments(client, workspaceId, record, sent, deps);
+  } catch {
+    for (const info of sent) {
+      pendingFiles.delete(info.correlation_id);
+      useAppStore.getState().removeUploadProgress(info.correlation_id);
+    }
+    updateMessage(client, edit);
+    return;
+  }
+  const uploaded = new Set(sent.map((info) => info.correlation_id));
+  const attachments = record.attachments?.map((a) =>
+    a.correlation_id !== undefined && uploaded.has(String(a.correlation_id)) ? { ...a, status: { status_id: 4, description: FILE_STATUS.available } } : a,
+  );
+  updateMessage(client, { ...edit, ...(attachments ? { attachments } : {}) }, { filesAreDoneUploading: true });
 }

@@ -9,7 +9,7 @@ import { useAppStore } from '../../core/state/store/appStore';
 import { isClientMadeId } from '../../vault/fileIds';
 import { showVaultToast } from '../../vault/vaultToasts';
 import type { SendMessageVariables, UpdateMessageVariables } from '../api/registerWorkspaceOperations';
-import { filesLost, finishSendWithUploads } from '../attachments/attachmentUploads';
+import { filesLost, finishEditWithUploads, finishSendWithUploads } from '../attachments/attachmentUploads';
 import { workspaceService, type EditMessageRequest, type SendMessageRequest } from '../api/workspaceService';
 import type { Message, MessageEdit, WorkspaceMessages } from '../workspaceRecords';
 import { appendMessage, deleteMessage, flagMessage, replaceMessage, updateMessage } from './messageCache';
@@ -42,6 +42,11 @@ function without(ids: string[] | undefined, removed: readonly string[] | undefin
   return ids.filter((id) => !removed.includes(id));
 }
 
+/** What a send carries, with what an edit of it added. */
+function joined<T>(kept: T[] | undefined, added: T[] | undefined): T[] | undefined {
+  return added?.length ? [...(kept ?? []), ...added] : kept;
+}
+
 const union = (a: string[] | undefined, b: string[] | undefined) => [...new Set([...(a ?? []), ...(b ?? [])])];
 
 /** An edit of a message not yet sent changes its send; two edits merge, the later text and every removal kept. */
@@ -52,9 +57,14 @@ export const mergeMessageChange: FieldMerge = (older, newer) => {
     const request: SendMessageRequest = {
       ...send.request,
       content: edit.request.content,
+      attachments: joined(
+        send.request.attachments?.filter((a) => !edit.request.attachment_ids_to_remove?.includes(a.correlation_id)),
+        edit.request.new_attachments,
+      ),
+      vault_attachment_ids: joined(without(send.request.vault_attachment_ids, edit.request.attachment_ids_to_remove), edit.request.vault_attachment_ids),
       workspace_attachment_ids: without(send.request.workspace_attachment_ids, edit.request.attachment_ids_to_remove),
-      note_attachment_ids: without(send.request.note_attachment_ids, edit.request.note_ids_to_remove),
-      password_attachment_ids: without(send.request.password_attachment_ids, edit.request.password_ids_to_remove),
+      note_attachment_ids: joined(without(send.request.note_attachment_ids, edit.request.note_ids_to_remove), edit.request.note_attachment_ids),
+      password_attachment_ids: joined(without(send.request.password_attachment_ids, edit.request.password_ids_to_remove), edit.request.password_attachment_ids),
     };
     const copy = updateInList([send.copy], edit.edit)[0] ?? send.copy;
     return { ...send, request, copy };
@@ -67,6 +77,10 @@ export const mergeMessageChange: FieldMerge = (older, newer) => {
       attachment_ids_to_remove: union(before.request.attachment_ids_to_remove, edit.request.attachment_ids_to_remove),
       note_ids_to_remove: union(before.request.note_ids_to_remove, edit.request.note_ids_to_remove),
       password_ids_to_remove: union(before.request.password_ids_to_remove, edit.request.password_ids_to_remove),
+      new_attachments: joined(before.request.new_attachments, edit.request.new_attachments),
+      vault_attachment_ids: joined(before.request.vault_attachment_ids, edit.request.vault_attachment_ids),
+      note_attachment_ids: joined(before.request.note_attachment_ids, edit.request.note_attachment_ids),
+      password_attachment_ids: joined(before.request.password_attachment_ids, edit.request.password_attachment_ids),
     },
     edit: {
       ...before.edit,
@@ -148,6 +162,7 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
       }
       if (entry.action === 'update') {
         const { request } = entry.fields as unknown as EditFields;
+        if (filesLost(request.new_attachments)) throw new FilesLostError();
         const variables: UpdateMessageVariables = { workspaceId, messageId: entry.recordId, request };
         return { record: await runMutation<Message, UpdateMessageVariables>(client, 'updateWorkspaceMessage', variables) };
       }
@@ -171,7 +186,9 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
         if (request.attachments?.length) void finishSendWithUploads(client, workspaceId, confirmed, request.attachments);
         else appendMessage(client, confirmed, { filesAreDoneUploading: true });
       } else if (entry.action === 'update') {
-        updateMessage(client, { ...message, workspace_id: workspaceId, message_id: entry.recordId }, { filesAreDoneUploading: true });
+        const { request } = entry.fields as unknown as EditFields;
+        if (request.new_attachments?.length) void finishEditWithUploads(client, workspaceId, { ...message, message_id: entry.recordId }, request.new_attachments);
+        else updateMessage(client, { ...message, workspace_id: workspaceId, message_id: entry.recordId }, { filesAreDoneUploading: true });
       }
     },
 

@@ -103,6 +103,11 @@ function post(client: QueryClient, outgoing: Outgoing, box: Outbox): void {
 /** The usage events of a send: one for the message, one per item by where it came from. */
 function recordSendEvents(workspaceId: string, text: string, items: readonly QueueItem[]): void {
   void recordUsageEvent(EVENTS.WORKSPACE_MESSAGE_SENT, `workspace_id: ${workspaceId}, message_length: ${text.length}, attachments: ${items.length}`);
+  recordItemEvents(workspaceId, items);
+}
+
+/** One usage event per item sent or added by an edit, by where it came from. */
+function recordItemEvents(workspaceId: string, items: readonly QueueItem[]): void {
   for (const item of items) {
     const sort = itemSort(item);
     if (sort === 'note' && 'note_id' in item) {
@@ -248,19 +253,26 @@ export interface MessageChanges {
   removedFileIds?: string[];
   removedNoteIds?: string[];
   removedPasswordIds?: string[];
+  /** Items added by the edit (the queue); picked files are uploaded once the service answered. */
+  newItems?: readonly QueueItem[];
 }
 
 /** Applied at once and handed to the outbox; an edit of a message not yet sent changes that send. */
 export function editMessage(client: QueryClient, message: Message, changes: MessageChanges, box: Outbox = outbox): void {
   const workspaceId = String(message.workspace_id);
   const messageId = box.idOf(MESSAGE_KIND, String(message.message_id));
-  const { content, removedFileIds = [], removedNoteIds = [], removedPasswordIds = [] } = changes;
+  const { content, removedFileIds = [], removedNoteIds = [], removedPasswordIds = [], newItems = [] } = changes;
   void recordUsageEvent(EVENTS.EDITED_WORKSPACE_MESSAGE, `message_id: ${messageId}`);
+  recordItemEvents(workspaceId, newItems);
+  keepFilesForUpload(newItems.filter(isComputerFile));
+  cacheLocalPictures(client, workspaceId, newItems);
+  const added = optimisticAttachments(newItems, { status: { status_id: 4, description: AVAILABLE_STATUS.description } });
   const edit = {
     workspace_id: workspaceId,
     message_id: messageId,
     content,
     date_last_updated: dayjs().format(),
+    ...(added.length ? { attachments: [...(message.attachments ?? []), ...added] } : {}),
     removed_attachment_ids: removedFileIds,
     removed_note_attachment_ids: removedNoteIds,
     removed_password_attachment_ids: removedPasswordIds,
@@ -268,11 +280,16 @@ export function editMessage(client: QueryClient, message: Message, changes: Mess
   updateMessage(client, { ...edit, message_id: String(message.message_id) });
   // A copy the outbox no longer holds (refused, or lost with the storage) changes only here.
   if (isClientMadeId(messageId) && !box.hasUnsent(MESSAGE_KIND, messageId)) return;
+  const outgoing = outgoingItems(newItems);
   const request: EditMessageRequest = {
     content,
+    new_attachments: outgoing.attachments,
     attachment_ids_to_remove: removedFileIds,
     note_ids_to_remove: removedNoteIds,
     password_ids_to_remove: removedPasswordIds,
+    vault_attachment_ids: outgoing.vault_attachment_ids,
+    note_attachment_ids: outgoing.note_attachment_ids,
+    password_attachment_ids: outgoing.password_attachment_ids,
   };
   const fields: EditFields = { request, edit };
   box.enqueue({

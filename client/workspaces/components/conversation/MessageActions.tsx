@@ -12,6 +12,7 @@ import { copyMessage, deleteOwnMessage, editMessage, resendMessage } from '../..
 import type { Message } from '../../workspaceRecords';
 import { messageLengthError, offersReactions, type MessageMenu } from './conversationRules';
 import { ReactionButtons } from './Reactions';
+import { useEditAttachments } from '../../attachments/EditAttachments';
 
 export type MessageDialog = 'edit' | 'delete' | 'flagged' | 'sheet' | 'saveToVault' | null;
 /** How a dialog ended, when it took the message with it. */
@@ -123,9 +124,10 @@ function EditMessageDialog({ message, onClose }: { message: Message; onClose: ()
   const original = message.content ?? '';
   const [text, setText] = useState(original);
   const tooLong = messageLengthError(text);
+  const attachments = useEditAttachments(message);
   const save = () => {
     onClose();
-    void editMessage(client, message, { content: text });
+    void editMessage(client, message, { content: text, ...attachments.changes });
   };
   return (
     <Modal opened onClose={onClose} title="Editing Message" centered size="lg">
@@ -142,11 +144,12 @@ function EditMessageDialog({ message, onClose }: { message: Message; onClose: ()
           {tooLong}
         </Text>
       )}
+      {attachments.element}
       <Group justify="flex-end" mt="md">
         <Button variant="default" onClick={onClose}>
           Cancel
         </Button>
-        <Button disabled={text === original || tooLong !== undefined} onClick={save}>
+        <Button disabled={(text === original && !attachments.changed) || tooLong !== undefined || attachments.problems.length > 0} onClick={save}>
           Save Changes
         </Button>
       </Group>
