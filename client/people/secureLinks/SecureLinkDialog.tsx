@@ -72,6 +72,8 @@ export function SecureLinkDialog() {
       title="Create Secure Link"
       fullScreen={!wide}
       centered
+      // Above the file viewer it is opened from, which is a modal of its own mounted after this one.
+      zIndex={400}
       styles={{ content: wide ? { maxHeight: '75vh' } : undefined }}
     >
       {link === null ? (
