@@ -3,7 +3,7 @@
 // other; a member leaves; the owner deletes the group while the other side watches.
 import { expect, test, type Page } from '@playwright/test';
 import { createAccount, callAs } from '../support/api';
-import { conversationRow, LIVE, unique } from '../support/conversations';
+import { bubble, composer, conversationRow, LIVE, sendFromComposer, unique } from '../support/conversations';
 import { freshNumber } from '../support/numbers';
 import { connectAtServices, nameOf, signedInPerson, tokenOfNumber, type Person } from '../support/people';
 
@@ -22,9 +22,9 @@ async function userIdOf(person: Person): Promise<string> {
 }
 
 /** `owner` makes a group at the services and adds `members` (connections of theirs) to it. */
-async function groupAtServices(owner: Person, name: string, members: Person[]): Promise<string> {
+async function groupAtServices(owner: Person, name: string, members: Person[], readOnly = false): Promise<string> {
   const token = await tokenOfNumber(owner.mobile.e164);
-  const created = (await callAs(token, 'POST', '/workspace/workspaces', { name })) as { workspace_id: string };
+  const created = (await callAs(token, 'POST', '/workspace/workspaces', readOnly ? { name, read_only: true } : { name })) as { workspace_id: string };
   const ids = await Promise.all(members.map(userIdOf));
   await callAs(token, 'POST', `/workspace/workspaces/${created.workspace_id}/additional-users`, ids);
   return String(created.workspace_id);
@@ -175,6 +175,41 @@ test('the owner deletes a group while a member has it open: it disappears on bot
   await ada.page.reload();
   await ada.page.getByRole('tab', { name: /Groups/ }).click();
   await expect(conversationRow(ada.page, group)).toHaveCount(0);
+
+  await ada.context.close();
+  await bo.context.close();
+});
+
+test('a read-only group lists only its owner to a member and takes posts from the owner alone; archived, it leaves the owner’s list', async ({ browser }) => {
+  const ada = await signedInPerson(browser, 'Ada', 'Announces');
+  const bo = await signedInPerson(browser, 'Bo', 'Reads');
+  const cy = await personAtServices('Cy', 'Reads');
+  await connectAtServices(ada, bo);
+  await connectAtServices(ada, cy);
+  const group = unique('News');
+  const workspaceId = await groupAtServices(ada, group, [bo, cy], true);
+
+  await openGroupDetails(bo.page, group);
+  await expect(bo.page.getByTestId('member-name')).toHaveText([`${nameOf(ada)} (Owner)`]);
+  await expect(bo.page.getByRole('button', { name: 'Add member' })).toBeVisible();
+  await bo.page.getByRole('button', { name: 'Back' }).click();
+  await expect(bo.page.getByTestId('workspace-title')).toHaveText(group);
+  await expect(composer(bo.page)).toHaveCount(0);
+
+  await openGroupDetails(ada.page, group);
+  await expect(ada.page.getByTestId('member-row')).toHaveCount(3);
+  await ada.page.getByRole('button', { name: 'Back' }).click();
+  const text = unique('Meeting at noon');
+  await sendFromComposer(ada.page, text);
+  await expect(bubble(bo.page, text)).toBeVisible(LIVE);
+
+  // The owner archives it: gone from her list, still readable for Bo, where nobody can be added.
+  await callAs(await tokenOfNumber(ada.mobile.e164), 'PUT', `/workspace/workspaces/${workspaceId}/archive`);
+  await expect(conversationRow(ada.page, group)).toHaveCount(0, LIVE);
+  await bo.page.getByRole('button', { name: 'View details' }).click();
+  await expect(bo.page.getByTestId('member-list')).toBeVisible();
+  await expect(bo.page.getByRole('button', { name: 'Add member' })).toHaveCount(0);
+  await expect(conversationRow(bo.page, group)).toBeVisible();
 
   await ada.context.close();
   await bo.context.close();
