@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The services' cost of a chunked vault upload: a file sent as the client sends it (1 MiB
-# multipart chunks, 4 in flight, then complete), beside one streaming POST of the same bytes to
-# --bench-sink, in alternating rounds of the same run. Prints wall time and the services' CPU time
-# per chunk. usage: chunk_upload.sh [BUILD_DIR]  (SIZE_MIB=256, ROUNDS=3; TALVO_SERVICES=binary
-# measures another build of the services)
+# The services' cost of a chunked upload: a file sent as the client sends it (1 MiB multipart
+# chunks, 4 in flight, then complete), beside one streaming POST of the same bytes to --bench-sink,
+# in alternating rounds of the same run. Prints wall time and the services' CPU time per chunk.
+# usage: chunk_upload.sh [BUILD_DIR]  (SIZE_MIB=256, ROUNDS=3; STORAGE=vault, or workspace for a
+# message attachment through the workspace storage; TALVO_SERVICES=binary measures another build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=${1:-}
@@ -14,6 +14,8 @@ if [[ -z "$binary" ]]; then
   binary=$out/services/talvo-services
 fi
 size_mib=${SIZE_MIB:-256}
+storage=${STORAGE:-vault}
+[[ "$storage" == vault || "$storage" == workspace ]] || { echo "STORAGE must be vault or workspace"; exit 2; }
 rounds=${ROUNDS:-3}
 mib=1048576
 size=$((size_mib * mib))
@@ -30,8 +32,36 @@ trap cleanup EXIT
 source bench/services/demo_session.sh
 start_demo_services --bench-sink
 auth="Authorization: Bearer $token"
-folder=$(curl -sf -H "$auth" -H 'Content-Type: application/json' -d '{"name":"Bench"}' "$base/household/categories" |
-  grep -o '"category_id":"[^"]*"' | cut -d'"' -f4)
+json_post() { curl -sf -H "$auth" -H 'Content-Type: application/json' -d "$2" "$base$1"; }
+first_field() { grep -o "\"$1\":\"[^\"]*\"" | head -n 1 | cut -d'"' -f4; }
+if [[ "$storage" == vault ]]; then
+  folder=$(json_post /household/categories '{"name":"Bench"}' | first_field category_id)
+else
+  group=$(json_post /workspace/workspaces '{"name":"Bench"}' | first_field workspace_id)
+fi
+
+# Creates the file's record (a vault file, or a message carrying the attachment); sets id and
+# file_path (the storage path of its contents).
+create_record() {
+  if [[ "$storage" == vault ]]; then
+    id=$(json_post /household/files "{\"category_id\":\"$folder\",\"files\":[{\"name\":\"data.bin\",\"size\":$size}]}" |
+      first_field file_id)
+    file_path=$base/vault-files/files/$id
+  else
+    id=$(json_post "/workspace/workspaces/$group/messages" \
+      "{\"content\":\"\",\"date_sent\":\"$(date -u +%Y-%m-%dT%H:%M:%SZ)\",\"attachments\":[{\"name\":\"data.bin\",\"size\":$size}]}" |
+      first_field file_id)
+    file_path=$base/workspace-files/workspaces/$group/files/$id
+  fi
+}
+
+remove_record() {
+  if [[ "$storage" == vault ]]; then
+    curl -sf -X DELETE -H "$auth" "$base/household/files/$id" >/dev/null
+  else
+    curl -sf -X DELETE -H "$auth" "$base/workspace/workspaces/$group/files/$id" >/dev/null
+  fi
+}
 
 head -c "$size" /dev/urandom >"$scratch/file.bin"
 mkdir "$scratch/chunks"
@@ -43,10 +73,8 @@ ticks_per_second=$(getconf CLK_TCK)
 now() { date +%s.%N; }
 
 chunked_round() {
-  local id config
-  id=$(curl -sf -H "$auth" -H 'Content-Type: application/json' \
-    -d "{\"category_id\":\"$folder\",\"files\":[{\"name\":\"data.bin\",\"size\":$size}]}" "$base/household/files" |
-    grep -o '"file_id":"[^"]*"' | head -n 1 | cut -d'"' -f4)
+  local id file_path config
+  create_record
   config=$scratch/chunks.curl
   : >"$config"
   for k in $(seq 1 "$chunks"); do
@@ -55,7 +83,7 @@ chunked_round() {
     {
       [[ $k == 1 ]] || echo 'next'  # each chunk its own request, with its own form
       echo "header = \"$auth\""
-      echo "url = \"$base/vault-files/files/$id/contents/?$params\""
+      echo "url = \"$file_path/contents/?$params\""
       for field in "resumableChunkNumber=$k" "resumableChunkSize=$mib" "resumableCurrentChunkSize=$mib" \
         "resumableTotalSize=$size" "resumableType=" "resumableIdentifier=$size-databin" \
         "resumableFilename=data.bin" "resumableRelativePath=data.bin" "resumableTotalChunks=$chunks"; do
@@ -69,13 +97,13 @@ chunked_round() {
   local start_ticks start end statuses
   start_ticks=$(cpu_ticks) start=$(now)
   statuses=$(curl -s --no-progress-meter --parallel --parallel-max 4 --parallel-immediate -K "$config")
-  curl -sf -X PUT -H "$auth" -H 'Content-Type: application/json' "$base/vault-files/files/$id/complete" >/dev/null
+  curl -sf -X PUT -H "$auth" -H 'Content-Type: application/json' "$file_path/complete/" >/dev/null
   end=$(now)
   local bad
   bad=$(grep -vc '^200$' <<<"$statuses" || true)
   [[ "$bad" == 0 ]] || echo "    $bad chunk answers were not 200"
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }') $(( $(cpu_ticks) - start_ticks ))"
-  curl -sf -X DELETE -H "$auth" "$base/household/files/$id" >/dev/null
+  remove_record
 }
 
 single_round() {
@@ -89,7 +117,7 @@ single_round() {
 
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 chunked_s=() chunked_cpu=() single_s=() single_cpu=()
-echo "$size_mib MiB: $chunks chunks of 1 MiB, 4 in flight, then complete; vs one streaming POST; $rounds rounds"
+echo "$size_mib MiB through the $storage storage: $chunks chunks of 1 MiB, 4 in flight, then complete; vs one streaming POST; $rounds rounds"
 for round in $(seq "$rounds"); do
   read -r cs cc < <(chunked_round)
   read -r ss sc < <(single_round)

@@ -168,6 +168,18 @@ void ContentStore::remove(ContentArea area, std::string_view name) const {
   fs::remove(path_of(area, name), ignored);
 }
 
+void ContentStore::share(ContentArea area, std::string_view from, std::string_view to) const {
+  const fs::path source = path_of(area, from);
+  const fs::path target = path_of(area, to);
+  std::error_code error;
+  fs::create_hard_link(source, target, error);
+  if (!error) return;
+  // A file system without hard links gets a copy, written as any other (whole or not at all).
+  const auto bytes = read_all(area, from);
+  if (!bytes) throw std::system_error(error, "cannot share " + source.string());
+  write_file(area, to, *bytes);
+}
+
 void ContentStore::remove_staging(std::string_view name) const {
   std::error_code ignored;
   fs::remove(staging_path(name), ignored);

@@ -54,6 +54,10 @@ class ContentStore {
                                                 std::size_t length) const;
   [[nodiscard]] std::optional<std::string> read_all(ContentArea area, std::string_view name) const;
 
+  // Gives `to` the contents of `from` without copying them (a hard link): removing either name
+  // leaves the other whole. Throws std::system_error when `from` does not exist.
+  void share(ContentArea area, std::string_view from, std::string_view to) const;
+
   // Missing files are not an error.
   void remove(ContentArea area, std::string_view name) const;
   void remove_staging(std::string_view name) const;

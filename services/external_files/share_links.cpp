@@ -5,7 +5,7 @@
 namespace talvo::external_files {
 namespace {
 
-// Vault status of a file whose contents are stored and were found clean.
+// Status of a file (vault or conversation) whose contents are stored and were found clean.
 constexpr std::int64_t kAvailable = 4;
 
 }  // namespace
@@ -91,7 +91,7 @@ std::vector<SharedFile> shared_files(Store& store, const OpenLink& link) {
       JOIN vault_files v ON v.file_id = f.file_id AND v.user_id = ?2 AND v.date_removed IS NULL
      WHERE f.link_id = ?1 AND f.workspace_id IS NULL
     UNION ALL
-    SELECT f.file_id, a.name, a.content_type, a.size, a.storage_key, 0, f.position
+    SELECT f.file_id, a.name, a.content_type, a.size, a.storage_key, a.status_id, f.position
       FROM share_link_files f
       JOIN workspace_attachments a ON a.file_id = f.file_id
       JOIN workspace_messages m ON m.message_id = a.message_id AND m.workspace_id = f.workspace_id

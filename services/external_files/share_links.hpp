@@ -45,7 +45,7 @@ struct SharedFile {
   std::string content_type;
   std::int64_t size = 0;
   std::string storage_key;
-  bool downloadable = false;  // vault contents that are stored and cleared
+  bool downloadable = false;  // contents that are stored and were found clean
 };
 
 // The files still shared, in the order they were given: vault files the owner has not deleted,

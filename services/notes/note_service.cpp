@@ -212,6 +212,13 @@ class NoteRoutes {
 
 }  // namespace
 
+std::optional<json> own_note_record(Store& store, std::string_view note_id, std::string_view user_id) {
+  Statement s = store.prepare("SELECT " + std::string(kColumns) + " FROM notes WHERE note_id = ?1 AND user_id = ?2");
+  s.bind(1, note_id).bind(2, user_id);
+  if (!s.step()) return std::nullopt;
+  return note_json(read_note(s));
+}
+
 void migrate_notes(Store& store) {
   store.migrate("notes", {
       R"sql(

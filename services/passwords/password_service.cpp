@@ -284,6 +284,14 @@ class PasswordRoutes {
 
 }  // namespace
 
+std::optional<json> own_password_record(Store& store, std::string_view password_id, std::string_view user_id) {
+  Statement s =
+      store.prepare("SELECT " + std::string(kColumns) + " FROM passwords WHERE password_id = ?1 AND user_id = ?2");
+  s.bind(1, password_id).bind(2, user_id);
+  if (!s.step()) return std::nullopt;
+  return entry_json(read_entry(s));
+}
+
 void migrate_passwords(Store& store) {
   store.migrate("passwords", {
       R"sql(

@@ -37,6 +37,13 @@ class CrossUser : public ::testing::Test {
                       .json()[0]["password_id"];
     note_id = server.post("/notes/notes/sync", {{"note_id", kOwnersClientNoteId}}, owner.access_token).json()["note_id"];
     group_id = server.post("/workspace/workspaces", {{"name", "Olive's group"}}, owner.access_token).json()["workspace_id"];
+    file_id = server
+                  .post("/workspace/workspaces/" + group_id + "/messages",
+                        {{"content", ""},
+                         {"date_sent", "2026-03-01T09:00:00Z"},
+                         {"attachments", json::array({json{{"name", "plan.pdf"}, {"size", 10}}})}},
+                        owner.access_token)
+                  .json()["attachments"][0]["file_id"];
     before = owner_state();
   }
 
@@ -52,6 +59,7 @@ class CrossUser : public ::testing::Test {
         {"notes", server.get("/notes/notes", owner.access_token).json()},
         {"group", server.get("/workspace/workspaces/" + group_id + "/additional-users", owner.access_token).json()},
         {"requests", server.get("/workspace/workspaces/additional-users-requests", owner.access_token).json()},
+        {"files", server.get("/workspace/workspaces/" + group_id + "/files", owner.access_token).json()},
     };
   }
 
@@ -61,6 +69,7 @@ class CrossUser : public ::testing::Test {
   std::string password_id;
   std::string note_id;
   std::string group_id;
+  std::string file_id;
   json before;
 };
 
@@ -72,6 +81,15 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
     int status;
   };
   const std::string id = owner.user_id;
+  const std::string own_group =
+      server.post("/workspace/workspaces", {{"name", "Ivan's"}}, intruder.access_token).json()["workspace_id"];
+  const std::string own_folder =
+      server.post("/household/categories", {{"name", "Ivan's"}}, intruder.access_token).json()["category_id"];
+  const std::string file = "/workspace/workspaces/" + group_id + "/files/" + file_id;
+  const std::string stored = "/workspace-files/workspaces/" + group_id + "/files/" + file_id;
+  const auto shared = [&](const char* field, const std::string& item) {
+    return R"({"content":"","date_sent":"2026-03-01T09:00:00Z",")" + std::string(field) + R"(":[")" + item + "\"]}";
+  };
   const Attempt attempts[] = {
       {"GET", "/mgmt/user-profiles/" + id + "/photo", "", 404},
       {"GET", "/mgmt/user-events/" + id, "", 403},
@@ -103,6 +121,19 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"POST", "/workspace/workspaces/" + group_id + "/additional-users-requests/" + intruder.user_id, "", 404},
       {"DELETE", "/workspace/workspaces/" + group_id + "/additional-users-requests/" + intruder.user_id, "", 404},
       {"DELETE", "/workspace/workspaces/" + group_id, "", 404},
+      // Another user's conversation files answer as unknown ones, and cannot be shared or saved.
+      {"GET", "/workspace/workspaces/" + group_id + "/files", "", 404},
+      {"PUT", file + "/metadata", R"({"name":"Taken"})", 404},
+      {"DELETE", file, "", 404},
+      {"GET", file + "/contents", "", 404},
+      {"GET", file + "/thumbnails/lg", "", 404},
+      {"POST", stored + "/contents/", "", 404},
+      {"PUT", stored + "/complete/", "", 404},
+      {"POST", "/household/files/from-workspace/" + group_id + "/files",
+       R"({"category_id":")" + own_folder + R"(","file_ids":[")" + file_id + "\"]}", 404},
+      {"POST", "/workspace/workspaces/" + own_group + "/messages", shared("workspace_attachment_ids", file_id), 404},
+      {"POST", "/workspace/workspaces/" + own_group + "/messages", shared("note_attachment_ids", note_id), 404},
+      {"POST", "/workspace/workspaces/" + own_group + "/messages", shared("password_attachment_ids", password_id), 404},
       {"POST", "/passwords/passwords/onboard", "", 200},
       {"POST", "/notes/notes/onboard", "", 200},
   };

@@ -19,8 +19,8 @@ void run_step(const char* step, const std::string& subject, const std::function<
   }
 }
 
-void later(ServiceContext& context, std::chrono::milliseconds delay, const char* step, std::string subject,
-           std::function<void(ServiceContext&, const std::string&)> work) {
+void later_step(ServiceContext& context, std::chrono::milliseconds delay, const char* step, std::string subject,
+                std::function<void(ServiceContext&, const std::string&)> work) {
   context.scheduler.after(delay, [&context, step, subject = std::move(subject), work = std::move(work)] {
     run_step(step, subject, [&] { work(context, subject); });
   });
@@ -30,74 +30,110 @@ void publish(ServiceContext& context, const FileRow& row, std::string_view event
   context.events.publish({row.user_id}, event, file_json(row));
 }
 
-bool still_processing(const std::optional<FileRow>& row) {
-  return row && !row->date_removed && row->status == FileStatus::Processing;
+using Target = std::shared_ptr<ProcessingTarget>;
+
+void later(ServiceContext& context, std::chrono::milliseconds delay, Target target, std::string file_id,
+           void (*step)(ServiceContext&, const Target&, const std::string&)) {
+  context.scheduler.after(delay, [&context, target = std::move(target), file_id = std::move(file_id), step] {
+    run_step("processing", file_id, [&] { step(context, target, file_id); });
+  });
 }
 
-void settle(ServiceContext& context, FileRow& row, FileStatus status, bool has_thumbnail) {
-  const std::string now = iso8601(context.clock.now());
-  row.status = status;
-  row.has_thumbnail = has_thumbnail;
-  row.date_processed = now;
-  row.date_changed = now;
-  update_file(context.store, row);
-  publish(context, row, status == FileStatus::Quarantined ? "new-vault-file-quarantined" : "new-vault-file-available");
+bool still_processing(const std::optional<ProcessedFile>& file) {
+  return file && !file->removed && file->status == FileStatus::Processing;
 }
 
-void finish(ServiceContext& context, const std::string& file_id) {
-  auto row = find_file(context.store, file_id);
-  if (!still_processing(row)) return;
-  if (row->threat_found) {
+void remove_bytes_of(ServiceContext& context, const std::string& storage_key) {
+  FileRow gone;
+  gone.storage_key = storage_key;
+  remove_stored_bytes_later(context, gone);
+}
+
+void finish(ServiceContext& context, const Target& target, const std::string& file_id) {
+  auto file = target->find(file_id);
+  if (!still_processing(file)) return;
+  if (file->threat_found) {
     // A threat is never served: its bytes go at once, the record stays to tell the user.
-    settle(context, *row, FileStatus::Quarantined, false);
-    remove_stored_bytes_later(context, *row);
+    target->settle(file_id, FileStatus::Quarantined, false);
+    remove_bytes_of(context, file->storage_key);
     return;
   }
   // Decoding a picture takes long enough to hold up every other request: it runs on a worker.
   const ContentStore contents(context.config.data_dir);
   offload(
       context.workers, context.scheduler,
-      [contents, picture = *row, hook = context.config.before_thumbnails] {
+      [contents, key = file->storage_key, type = file->content_type, hook = context.config.before_thumbnails] {
         if (hook) hook();
-        return store_thumbnails(contents, picture);
+        return store_thumbnails(contents, key, type);
       },
-      [&context, file_id](Outcome<bool> made) {
+      [&context, target, file_id](Outcome<bool> made) {
         run_step("processing", file_id, [&] {
           const bool has_thumbnail = made.get();
-          auto current = find_file(context.store, file_id);
-          if (still_processing(current)) return settle(context, *current, FileStatus::Available, has_thumbnail);
+          auto current = target->find(file_id);
+          if (still_processing(current)) return target->settle(file_id, FileStatus::Available, has_thumbnail);
           // Deleted while its thumbnails were being made: they go too.
-          if (current) remove_stored_bytes_later(context, *current);
+          if (current) remove_bytes_of(context, current->storage_key);
         });
       });
 }
 
-void begin(ServiceContext& context, FileRow& row) {
-  row.status = FileStatus::Processing;
-  row.date_changed = iso8601(context.clock.now());
-  update_file(context.store, row);
-  publish(context, row, "new-vault-file-processing");
-  later(context, kProcessingDuration, "processing", row.file_id, finish);
+void begin(ServiceContext& context, const Target& target, const std::string& file_id) {
+  target->settle(file_id, FileStatus::Processing, false);
+  later(context, kProcessingDuration, target, file_id, finish);
 }
 
-// True while another file of the batch is still being uploaded.
-bool batch_still_uploading(ServiceContext& context, const FileRow& row) {
-  const std::string idle_since = iso8601(context.clock.now() - kBatchIdleTimeout);
-  for (const FileRow& other : files_in_batch(context.store, row.batch_id)) {
-    if (!other.contents_complete && other.date_activity > idle_since) return true;
-  }
-  return false;
-}
-
-void start_when_batch_ready(ServiceContext& context, const std::string& file_id) {
-  auto row = find_file(context.store, file_id);
-  if (!row || row->date_removed || row->status != FileStatus::WaitingForContents || !row->contents_complete) return;
-  if (batch_still_uploading(context, *row)) {
-    later(context, kBatchPollInterval, "processing", file_id, start_when_batch_ready);
+void start_when_batch_ready(ServiceContext& context, const Target& target, const std::string& file_id) {
+  auto file = target->find(file_id);
+  if (!file || file->removed || file->status != FileStatus::WaitingForContents || !file->contents_complete) return;
+  if (target->others_still_uploading(file_id)) {
+    later(context, kBatchPollInterval, target, file_id, start_when_batch_ready);
     return;
   }
-  begin(context, *row);
+  begin(context, target, file_id);
 }
+
+// The vault's own records: each state is told to the owner's devices.
+class VaultFiles final : public ProcessingTarget {
+ public:
+  explicit VaultFiles(ServiceContext& context) : context_(context) {}
+
+  std::optional<ProcessedFile> find(const std::string& file_id) override {
+    auto row = find_file(context_.store, file_id);
+    if (!row) return std::nullopt;
+    return ProcessedFile{row->file_id,          row->storage_key,      row->content_type,  row->status,
+                         row->date_removed.has_value(), row->contents_complete, row->threat_found};
+  }
+
+  bool others_still_uploading(const std::string& file_id) override {
+    auto row = find_file(context_.store, file_id);
+    if (!row) return false;
+    const std::string idle_since = iso8601(context_.clock.now() - kBatchIdleTimeout);
+    for (const FileRow& other : files_in_batch(context_.store, row->batch_id)) {
+      if (!other.contents_complete && other.date_activity > idle_since) return true;
+    }
+    return false;
+  }
+
+  void settle(const std::string& file_id, FileStatus status, bool has_thumbnail) override {
+    auto row = find_file(context_.store, file_id);
+    if (!row) return;
+    const std::string now = iso8601(context_.clock.now());
+    row->status = status;
+    row->date_changed = now;
+    if (status != FileStatus::Processing) {
+      row->has_thumbnail = has_thumbnail;
+      row->date_processed = now;
+    }
+    update_file(context_.store, *row);
+    publish(context_, *row,
+            status == FileStatus::Processing    ? "new-vault-file-processing"
+            : status == FileStatus::Quarantined ? "new-vault-file-quarantined"
+                                                : "new-vault-file-available");
+  }
+
+ private:
+  ServiceContext& context_;
+};
 
 void purge_deleted_accounts(ServiceContext& context) {
   std::vector<std::string> keys;
@@ -107,7 +143,7 @@ void purge_deleted_accounts(ServiceContext& context) {
   }
   // The next round is planned once this one is done, so two never remove the same bytes.
   auto next_round = [&context] {
-    later(context, kPurgeInterval, "purge", "deleted accounts",
+    later_step(context, kPurgeInterval, "purge", "deleted accounts",
           [](ServiceContext& c, const std::string&) { purge_deleted_accounts(c); });
   };
   if (keys.empty()) return next_round();
@@ -136,6 +172,21 @@ void purge_deleted_accounts(ServiceContext& context) {
 
 }  // namespace
 
+void start_processing(ServiceContext& context, std::shared_ptr<ProcessingTarget> target, const std::string& file_id) {
+  later(context, kProcessingStartDelay, std::move(target), file_id, start_when_batch_ready);
+}
+
+void resume_processing(ServiceContext& context, const std::shared_ptr<ProcessingTarget>& target,
+                       const std::vector<std::pair<std::string, FileStatus>>& unfinished) {
+  for (const auto& [id, status] : unfinished) {
+    if (status == FileStatus::Processing) {
+      later(context, kProcessingDuration, target, id, finish);
+    } else {
+      later(context, kProcessingStartDelay, target, id, start_when_batch_ready);
+    }
+  }
+}
+
 void contents_stored(ServiceContext& context, FileRow& row, bool threat_found) {
   const std::string now = iso8601(context.clock.now());
   row.contents_complete = true;
@@ -144,7 +195,7 @@ void contents_stored(ServiceContext& context, FileRow& row, bool threat_found) {
   row.date_changed = now;
   row.date_activity = now;
   update_file(context.store, row);
-  later(context, kProcessingStartDelay, "processing", row.file_id, start_when_batch_ready);
+  start_processing(context, std::make_shared<VaultFiles>(context), row.file_id);
 }
 
 void resume_processing(ServiceContext& context) {
@@ -156,31 +207,43 @@ void resume_processing(ServiceContext& context) {
     s.bind(1, static_cast<int>(FileStatus::WaitingForContents)).bind(2, static_cast<int>(FileStatus::Processing));
     while (s.step()) unfinished.emplace_back(s.text(0), static_cast<FileStatus>(s.integer(1)));
   }
-  for (const auto& [id, status] : unfinished) {
-    if (status == FileStatus::Processing) {
-      later(context, kProcessingDuration, "processing", id, finish);
-    } else {
-      later(context, kProcessingStartDelay, "processing", id, start_when_batch_ready);
-    }
-  }
+  resume_processing(context, std::make_shared<VaultFiles>(context), unfinished);
   run_step("purge", "deleted accounts", [&] { purge_deleted_accounts(context); });
 }
 
 std::string thumbnail_name(const FileRow& row, std::string_view size_name) {
-  return row.storage_key + "-" + std::string(size_name);
+  return thumbnail_name(row.storage_key, size_name);
+}
+
+std::string thumbnail_name(std::string_view storage_key, std::string_view size_name) {
+  return std::string(storage_key) + "-" + std::string(size_name);
 }
 
 bool store_thumbnails(const ContentStore& contents, const FileRow& row) {
-  if (row.content_type.rfind("image/", 0) != 0) return false;
-  const std::filesystem::path original = contents.path_of(ContentArea::Vault, row.storage_key);
-  const auto size = contents.size_of(ContentArea::Vault, row.storage_key);
+  return store_thumbnails(contents, row.storage_key, row.content_type);
+}
+
+bool store_thumbnails(const ContentStore& contents, const std::string& storage_key, const std::string& content_type) {
+  if (content_type.rfind("image/", 0) != 0) return false;
+  const std::filesystem::path original = contents.path_of(ContentArea::Vault, storage_key);
+  const auto size = contents.size_of(ContentArea::Vault, storage_key);
   if (!size || exceeds_thumbnail_limits(original, *size)) return false;
   const auto pictures = make_thumbnails(original);
   for (const EncodedPicture& picture : pictures) {
-    contents.write_file(ContentArea::VaultThumbnails, thumbnail_name(row, thumbnail_size_name(picture.size)),
+    contents.write_file(ContentArea::VaultThumbnails, thumbnail_name(storage_key, thumbnail_size_name(picture.size)),
                         picture.bytes);
   }
-  return !pictures.empty() || is_displayable_picture(row.content_type);
+  return !pictures.empty() || is_displayable_picture(content_type);
+}
+
+void share_stored_bytes(const ContentStore& contents, std::string_view from, std::string_view to) {
+  contents.share(ContentArea::Vault, from, to);
+  for (ThumbnailSize size : kThumbnailSizes) {
+    const std::string name(thumbnail_size_name(size));
+    if (contents.size_of(ContentArea::VaultThumbnails, thumbnail_name(from, name))) {
+      contents.share(ContentArea::VaultThumbnails, thumbnail_name(from, name), thumbnail_name(to, name));
+    }
+  }
 }
 
 void remove_stored_bytes_later(ServiceContext& context, const FileRow& row) {

@@ -12,7 +12,49 @@ using nlohmann::json;
 
 constexpr int kStatusActive = 1;
 constexpr int kStatusRemoved = 2;
-constexpr int kAttachmentWaiting = 1;  // the vault's numbering of file states
+
+constexpr std::string_view kAttachmentColumns =
+    "a.file_id, a.name, a.content_type, a.size, a.correlation_id, a.storage_key, a.uploaded_by, a.date_requested, "
+    "a.description, a.status_id, a.has_thumbnail, a.contents_complete, a.threat_found, a.date_uploaded, "
+    "a.date_last_updated, a.date_processed, a.message_id, m.workspace_id";
+
+AttachmentRow read_attachment(const Statement& s) {
+  AttachmentRow row;
+  row.file_id = s.text(0);
+  row.name = s.text(1);
+  row.content_type = s.text(2);
+  row.size = s.integer(3);
+  row.correlation_id = s.optional_text(4);
+  row.storage_key = s.text(5);
+  row.uploaded_by = s.text(6);
+  row.date_requested = s.text(7);
+  row.description = s.text(8);
+  row.status_id = static_cast<int>(s.integer(9));
+  row.has_thumbnail = s.integer(10) != 0;
+  row.contents_complete = s.integer(11) != 0;
+  row.threat_found = s.integer(12) != 0;
+  row.date_uploaded = s.optional_text(13);
+  row.date_last_updated = s.optional_text(14);
+  row.date_processed = s.optional_text(15);
+  row.message_id = s.text(16);
+  row.workspace_id = s.text(17);
+  return row;
+}
+
+std::string_view file_status_description(int status_id) {
+  switch (status_id) {
+    case 2:
+      return "Processing";
+    case 3:
+      return "Quarantined";
+    case 4:
+      return "Available";
+    case 5:
+      return "Removed";
+    default:
+      return "Waiting for Contents";
+  }
+}
 
 constexpr std::string_view kWorkspaceColumns =
     "w.workspace_id, w.name, w.is_direct, w.read_only, w.owner_id, w.connection_id, w.invitation_id, w.date_created, w.status_id";
@@ -161,6 +203,39 @@ void migrate(Store& store) {
       date_requested TEXT NOT NULL,
       PRIMARY KEY (workspace_id, user_id)
     );
+  )sql",
+                               // Conversation files: their processing state, the chunk bookkeeping of the
+                               // workspace storage, and the notes and passwords shared as frozen copies.
+                               R"sql(
+    ALTER TABLE workspace_attachments ADD COLUMN description TEXT NOT NULL DEFAULT '';
+    ALTER TABLE workspace_attachments ADD COLUMN has_thumbnail INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE workspace_attachments ADD COLUMN contents_complete INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE workspace_attachments ADD COLUMN threat_found INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE workspace_attachments ADD COLUMN date_uploaded TEXT;
+    ALTER TABLE workspace_attachments ADD COLUMN date_last_updated TEXT;
+    ALTER TABLE workspace_attachments ADD COLUMN date_processed TEXT;
+    ALTER TABLE workspace_attachments ADD COLUMN date_activity TEXT NOT NULL DEFAULT '';
+    CREATE TABLE workspace_uploads (
+      file_id TEXT PRIMARY KEY REFERENCES workspace_attachments(file_id) ON DELETE CASCADE,
+      chunk_size INTEGER NOT NULL,
+      total_chunks INTEGER NOT NULL,
+      received_chunks INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE TABLE workspace_upload_chunks (
+      file_id TEXT NOT NULL REFERENCES workspace_uploads(file_id) ON DELETE CASCADE,
+      chunk_number INTEGER NOT NULL,
+      byte_size INTEGER NOT NULL,
+      holds_signature INTEGER NOT NULL,
+      PRIMARY KEY (file_id, chunk_number)
+    ) WITHOUT ROWID;
+    CREATE TABLE workspace_shared_items (
+      message_id TEXT NOT NULL REFERENCES workspace_messages(message_id) ON DELETE CASCADE,
+      kind TEXT NOT NULL,
+      item_id TEXT NOT NULL,
+      position INTEGER NOT NULL,
+      record TEXT NOT NULL,
+      PRIMARY KEY (message_id, kind, item_id)
+    );
   )sql"});
 }
 
@@ -306,8 +381,9 @@ void add_attachments(Store& store, std::string_view message_id, const std::vecto
     store
         .prepare(
             "INSERT INTO workspace_attachments (file_id, message_id, position, name, content_type, size, "
-            "correlation_id, storage_key, status_id, uploaded_by, date_requested) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+            "correlation_id, storage_key, status_id, uploaded_by, date_requested, description, has_thumbnail, "
+            "contents_complete, date_uploaded, date_processed, date_activity) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?11)")
         .bind(1, a.file_id)
         .bind(2, message_id)
         .bind(3, position++)
@@ -316,9 +392,14 @@ void add_attachments(Store& store, std::string_view message_id, const std::vecto
         .bind(6, a.size)
         .bind(7, a.correlation_id)
         .bind(8, a.storage_key)
-        .bind(9, kAttachmentWaiting)
+        .bind(9, a.status_id)
         .bind(10, a.uploaded_by)
         .bind(11, a.date_requested)
+        .bind(12, a.description)
+        .bind(13, a.has_thumbnail)
+        .bind(14, a.contents_complete)
+        .bind(15, a.date_uploaded)
+        .bind(16, a.date_processed)
         .run();
   }
 }
@@ -334,6 +415,113 @@ std::vector<std::string> remove_attachments(Store& store, std::string_view messa
     if (store.changes() > 0) removed.push_back(id);
   }
   return removed;
+}
+
+void add_shared_items(Store& store, std::string_view message_id, const std::vector<SharedItemRow>& items) {
+  Statement last = store.prepare("SELECT COALESCE(MAX(position) + 1, 0) FROM workspace_shared_items WHERE message_id = ?1");
+  last.bind(1, message_id);
+  std::int64_t position = last.step() ? last.integer(0) : 0;
+  for (const SharedItemRow& item : items) {
+    // Sharing the same item again in one message replaces the copy with the newer one.
+    store
+        .prepare(
+            "INSERT INTO workspace_shared_items (message_id, kind, item_id, position, record) VALUES (?1, ?2, ?3, ?4, ?5) "
+            "ON CONFLICT(message_id, kind, item_id) DO UPDATE SET record = excluded.record")
+        .bind(1, message_id)
+        .bind(2, item.kind)
+        .bind(3, item.item_id)
+        .bind(4, position++)
+        .bind(5, item.record.dump())
+        .run();
+  }
+}
+
+std::vector<std::string> remove_shared_items(Store& store, std::string_view message_id, std::string_view kind,
+                                             const std::vector<std::string>& item_ids) {
+  std::vector<std::string> removed;
+  for (const std::string& id : item_ids) {
+    store.prepare("DELETE FROM workspace_shared_items WHERE message_id = ?1 AND kind = ?2 AND item_id = ?3")
+        .bind(1, message_id)
+        .bind(2, kind)
+        .bind(3, id)
+        .run();
+    if (store.changes() > 0) removed.push_back(id);
+  }
+  return removed;
+}
+
+std::optional<AttachmentRow> find_attachment(Store& store, std::string_view file_id) {
+  Statement s = store.prepare(sql("SELECT ", kAttachmentColumns,
+                                  " FROM workspace_attachments a JOIN workspace_messages m USING (message_id) "
+                                  "WHERE a.file_id = ?1 AND m.date_removed IS NULL"));
+  s.bind(1, file_id);
+  if (!s.step()) return std::nullopt;
+  return read_attachment(s);
+}
+
+std::vector<AttachmentRow> attachments_of(Store& store, std::string_view message_id) {
+  std::vector<AttachmentRow> out;
+  Statement s = store.prepare(sql("SELECT ", kAttachmentColumns,
+                                  " FROM workspace_attachments a JOIN workspace_messages m USING (message_id) "
+                                  "WHERE a.message_id = ?1 ORDER BY a.position"));
+  s.bind(1, message_id);
+  while (s.step()) out.push_back(read_attachment(s));
+  return out;
+}
+
+std::vector<AttachmentRow> files_of_workspace(Store& store, std::string_view workspace_id) {
+  std::vector<AttachmentRow> out;
+  Statement s = store.prepare(sql("SELECT ", kAttachmentColumns,
+                                  " FROM workspace_attachments a JOIN workspace_messages m USING (message_id) "
+                                  "WHERE m.workspace_id = ?1 AND m.date_removed IS NULL "
+                                  "ORDER BY a.date_requested DESC, a.rowid DESC"));
+  s.bind(1, workspace_id);
+  while (s.step()) out.push_back(read_attachment(s));
+  return out;
+}
+
+std::vector<AttachmentRow> files_of_member(Store& store, std::string_view user_id) {
+  std::vector<AttachmentRow> out;
+  Statement s = store.prepare(sql("SELECT ", kAttachmentColumns,
+                                  " FROM workspace_attachments a JOIN workspace_messages m USING (message_id) "
+                                  "JOIN workspace_members w ON w.workspace_id = m.workspace_id AND w.user_id = ?1 "
+                                  "WHERE m.date_removed IS NULL ORDER BY a.date_requested DESC, a.rowid DESC"));
+  s.bind(1, user_id);
+  while (s.step()) out.push_back(read_attachment(s));
+  return out;
+}
+
+void update_attachment(Store& store, const AttachmentRow& row) {
+  store
+      .prepare(
+          "UPDATE workspace_attachments SET name = ?2, description = ?3, status_id = ?4, has_thumbnail = ?5, "
+          "contents_complete = ?6, threat_found = ?7, date_uploaded = ?8, date_last_updated = ?9, "
+          "date_processed = ?10 WHERE file_id = ?1")
+      .bind(1, row.file_id)
+      .bind(2, row.name)
+      .bind(3, row.description)
+      .bind(4, row.status_id)
+      .bind(5, row.has_thumbnail)
+      .bind(6, row.contents_complete)
+      .bind(7, row.threat_found)
+      .bind(8, row.date_uploaded)
+      .bind(9, row.date_last_updated)
+      .bind(10, row.date_processed)
+      .run();
+}
+
+void delete_attachment(Store& store, std::string_view file_id) {
+  store.prepare("DELETE FROM workspace_attachments WHERE file_id = ?1").bind(1, file_id).run();
+}
+
+std::vector<std::string> storage_keys_of_workspace(Store& store, std::string_view workspace_id) {
+  std::vector<std::string> keys;
+  Statement s = store.prepare(
+      "SELECT a.storage_key FROM workspace_attachments a JOIN workspace_messages m USING (message_id) "
+      "WHERE m.workspace_id = ?1");
+  s.bind(1, workspace_id);
+  while (s.step()) keys.push_back(s.text(0));
+  return keys;
 }
 
 void insert_message(Store& store, const MessageRow& row, const std::vector<AttachmentRow>& attachments) {
@@ -392,7 +580,8 @@ void remove_message(Store& store, std::string_view message_id, std::string_view 
         .bind(1, message_id)
         .bind(2, date_removed)
         .run();
-    for (const char* table : {"workspace_attachments", "workspace_reactions", "workspace_new_reactions"}) {
+    for (const char* table :
+         {"workspace_attachments", "workspace_shared_items", "workspace_reactions", "workspace_new_reactions"}) {
       store.prepare(sql("DELETE FROM ", table, " WHERE message_id = ?1")).bind(1, message_id).run();
     }
   });
@@ -622,7 +811,9 @@ json workspace_json(Store& store, const WorkspaceRow& row, std::string_view view
   record["last_message"] = nullptr;
   if (const std::vector<MessageRow> last = latest_messages(store, row.workspace_id, 1); !last.empty()) {
     const MessageRow& m = last.front();
-    Statement count = store.prepare("SELECT COUNT(*) FROM workspace_attachments WHERE message_id = ?1");
+    Statement count = store.prepare(
+        "SELECT (SELECT COUNT(*) FROM workspace_attachments WHERE message_id = ?1) + "
+        "(SELECT COUNT(*) FROM workspace_shared_items WHERE message_id = ?1)");
     count.bind(1, m.message_id);
     record["last_message"] = {{"message_id", m.message_id},
                               {"content", m.content},
@@ -640,28 +831,35 @@ json workspace_json(Store& store, const WorkspaceRow& row, std::string_view view
   return record;
 }
 
+json attachment_json(Store& store, const AttachmentRow& row, bool placed) {
+  json record = {
+      {"file_id", row.file_id},
+      {"name", row.name},
+      {"content_type", row.content_type},
+      {"size", row.size},
+      {"storage_key", row.storage_key},
+      {"status", {{"status_id", row.status_id}, {"description", file_status_description(row.status_id)}}},
+      {"has_thumbnail", row.has_thumbnail},
+      {"uploaded_by", user_summary(store, row.uploaded_by)},
+      {"description", row.description},
+      {"date_requested", row.date_requested},
+      {"date_uploaded", json_or_null(row.date_uploaded)},
+      {"date_last_updated", json_or_null(row.date_last_updated)},
+  };
+  if (row.correlation_id) record["correlation_id"] = *row.correlation_id;
+  if (placed) {
+    record["workspace_id"] = row.workspace_id;
+    record["message_ids"] = json::array({row.message_id});
+  }
+  return record;
+}
+
 json attachments_json(Store& store, std::string_view message_id) {
   json out = json::array();
-  Statement s = store.prepare(
-      "SELECT file_id, name, content_type, size, correlation_id, storage_key, uploaded_by, date_requested, status_id "
-      "FROM workspace_attachments WHERE message_id = ?1 ORDER BY position");
+  for (const AttachmentRow& row : attachments_of(store, message_id)) out.push_back(attachment_json(store, row));
+  Statement s = store.prepare("SELECT record FROM workspace_shared_items WHERE message_id = ?1 ORDER BY position");
   s.bind(1, message_id);
-  while (s.step()) {
-    json attachment = {
-        {"file_id", s.text(0)},
-        {"name", s.text(1)},
-        {"content_type", s.text(2)},
-        {"size", s.integer(3)},
-        {"storage_key", s.text(5)},
-        {"status", {{"status_id", s.integer(8)}, {"description", "Waiting for Contents"}}},
-        {"has_thumbnail", false},
-        {"uploaded_by", user_summary(store, s.text(6))},
-        {"description", ""},
-        {"date_requested", s.text(7)},
-    };
-    if (!s.is_null(4)) attachment["correlation_id"] = s.text(4);
-    out.push_back(std::move(attachment));
-  }
+  while (s.step()) out.push_back(json::parse(s.text(0)));
   return out;
 }
 

@@ -43,7 +43,8 @@ struct MessageRow {
   bool system_generated = false;
 };
 
-// A file named by a message before its contents arrive (the upload is the storage service's).
+// A conversation's file: named by a message, its contents arrive through the workspace storage
+// (or are shared at once from a vault or conversation file). Status ids are the vault's.
 struct AttachmentRow {
   std::string file_id;
   std::string name;
@@ -53,6 +54,24 @@ struct AttachmentRow {
   std::string storage_key;
   std::string uploaded_by;
   std::string date_requested;
+  std::string description;
+  int status_id = 1;  // Waiting for Contents
+  bool has_thumbnail = false;
+  bool contents_complete = false;
+  bool threat_found = false;
+  std::optional<std::string> date_uploaded;
+  std::optional<std::string> date_last_updated;
+  std::optional<std::string> date_processed;
+  // Read only: where it is.
+  std::string message_id;
+  std::string workspace_id;
+};
+
+// A note or password entry shared into a message: its record, frozen as it was when sent.
+struct SharedItemRow {
+  std::string kind;  // "note" or "password"
+  std::string item_id;
+  nlohmann::json record;
 };
 
 struct ReactionRow {
@@ -98,6 +117,21 @@ bool remove_avatar(Store& store, std::string_view workspace_id);
 // bookmark passes it) and shows the conversation again to members who had hidden it.
 void insert_message(Store& store, const MessageRow& row, const std::vector<AttachmentRow>& attachments);
 void add_attachments(Store& store, std::string_view message_id, const std::vector<AttachmentRow>& attachments);
+void add_shared_items(Store& store, std::string_view message_id, const std::vector<SharedItemRow>& items);
+// The ids among `item_ids` of that kind that the message carried.
+std::vector<std::string> remove_shared_items(Store& store, std::string_view message_id, std::string_view kind,
+                                             const std::vector<std::string>& item_ids);
+// A file of a live message, wherever it is; the file of a removed message is gone.
+[[nodiscard]] std::optional<AttachmentRow> find_attachment(Store& store, std::string_view file_id);
+[[nodiscard]] std::vector<AttachmentRow> attachments_of(Store& store, std::string_view message_id);
+// Files of live messages, newest first: of one workspace, or of every workspace the user is in.
+[[nodiscard]] std::vector<AttachmentRow> files_of_workspace(Store& store, std::string_view workspace_id);
+[[nodiscard]] std::vector<AttachmentRow> files_of_member(Store& store, std::string_view user_id);
+// Writes the mutable fields back.
+void update_attachment(Store& store, const AttachmentRow& row);
+void delete_attachment(Store& store, std::string_view file_id);
+// Storage keys of every file of the workspace (its bytes go when it does).
+[[nodiscard]] std::vector<std::string> storage_keys_of_workspace(Store& store, std::string_view workspace_id);
 // The ids among `file_ids` that the message carried.
 std::vector<std::string> remove_attachments(Store& store, std::string_view message_id,
                                             const std::vector<std::string>& file_ids);
@@ -146,6 +180,9 @@ void mark_read_through(Store& store, std::string_view user_id, const MessageRow&
 // {user_id, first_name, last_name, company_name, role_id}; only the id for a deleted account.
 [[nodiscard]] nlohmann::json user_summary(Store& store, std::string_view user_id);
 [[nodiscard]] nlohmann::json workspace_json(Store& store, const WorkspaceRow& row, std::string_view viewer);
+// The file record; `placed` adds `workspace_id` and `message_ids` (lists and events).
+[[nodiscard]] nlohmann::json attachment_json(Store& store, const AttachmentRow& row, bool placed = false);
+// Files first, then the shared notes and passwords.
 [[nodiscard]] nlohmann::json attachments_json(Store& store, std::string_view message_id);
 [[nodiscard]] nlohmann::json message_json(Store& store, const MessageRow& row, std::string_view viewer);
 // The member list as `viewer` sees it, requested members last with `pending` true and

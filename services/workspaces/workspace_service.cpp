@@ -7,12 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/content_store.hpp"
 #include "core/records.hpp"
 #include "core/validate.hpp"
 #include "people/connections.hpp"
 #include "people/photos.hpp"
 #include "workspaces/link_previews.hpp"
 #include "workspaces/member_requests.hpp"
+#include "workspaces/workspace_files.hpp"
 #include "workspaces/workspace_records.hpp"
 
 namespace talvo {
@@ -39,12 +41,6 @@ constexpr std::chrono::seconds kDeltaOverlap{5};
 // back as far as a message may reasonably wait offline before it is sent.
 constexpr std::chrono::minutes kSentAheadLimit{5};
 constexpr std::chrono::hours kSentBehindLimit{24};
-
-// Item kinds that travel by id; their modules do not share them into conversations yet.
-constexpr const char* kSendReferenceLists[] = {"vault_attachment_ids", "workspace_attachment_ids", "note_attachment_ids",
-                                               "password_attachment_ids"};
-constexpr const char* kEditReferenceLists[] = {"note_ids_to_remove", "password_ids_to_remove", "vault_attachment_ids",
-                                               "password_attachment_ids", "note_attachment_ids"};
 
 std::string workspace_name(const json& body) {
   std::string name = require_string(body, "name");
@@ -86,18 +82,6 @@ int list_limit(const RequestContext& call) {
   return std::min(value, kMaxListLimit);
 }
 
-template <std::size_t N>
-void refuse_references(const json& body, const char* const (&fields)[N]) {
-  for (const char* field : fields) {
-    const auto it = body.find(field);
-    if (it == body.end() || it->is_null()) continue;
-    if (!it->is_array()) throw_invalid_request(std::string("The field `") + field + "` must be a list of identifiers.");
-    if (!it->empty()) {
-      throw_invalid_request(std::string("Sharing items by id (`") + field + "`) into conversations is not offered yet.");
-    }
-  }
-}
-
 std::vector<std::string> id_list(const json& body, const char* field) {
   std::vector<std::string> ids;
   const auto it = body.find(field);
@@ -110,8 +94,8 @@ std::vector<std::string> id_list(const json& body, const char* field) {
   return ids;
 }
 
-std::vector<AttachmentRow> new_attachments(const json& body, const char* field, const std::string& uploader,
-                                           const std::string& stamp) {
+std::vector<AttachmentRow> new_attachments(const ServiceContext& context, const json& body, const char* field,
+                                           const std::string& uploader, const std::string& stamp) {
   std::vector<AttachmentRow> rows;
   const auto it = body.find(field);
   if (it == body.end() || it->is_null()) return rows;
@@ -121,7 +105,7 @@ std::vector<AttachmentRow> new_attachments(const json& body, const char* field, 
     if (!entry.is_object()) throw_invalid_request(std::string("Each element of `") + field + "` must be an object.");
     AttachmentRow row;
     row.file_id = new_record_id();
-    row.storage_key = new_record_id();
+    row.storage_key = new_content_key();
     row.name = require_string(entry, "name");
     if (is_blank(row.name) || row.name.size() > kMaxFileName) {
       throw_invalid_request("An attachment name must be 1 to 1024 characters long.");
@@ -133,7 +117,7 @@ std::vector<AttachmentRow> new_attachments(const json& body, const char* field, 
       throw_invalid_request("A content type must be at most 255 visible ASCII characters.");
     }
     row.size = require_integer(entry, "size");
-    if (row.size < 0) throw_invalid_request("An attachment size must not be negative.");
+    check_file_size(context, row.size);
     row.correlation_id = optional_string(entry, "correlation_id");
     if (row.correlation_id && row.correlation_id->size() > kMaxCorrelationId) {
       throw_invalid_request("A correlation id must be at most 100 characters long.");
@@ -226,7 +210,9 @@ class WorkspaceRoutes {
   Response remove(RequestContext& call) {
     const WorkspaceRow row = owned_workspace(call);
     const std::vector<std::string> members = member_ids(store_, row.workspace_id);
+    const std::vector<std::string> keys = storage_keys_of_workspace(store_, row.workspace_id);
     store_.transaction([&] { delete_workspace(store_, row.workspace_id); });
+    discard_bytes(context_, keys);
     context_.events.publish(members, "workspace-removed",
                             {{"workspace_id", row.workspace_id},
                              {"mode", "Delete"},
@@ -337,16 +323,29 @@ class WorkspaceRoutes {
     if (message.optimistic_message_id && message.optimistic_message_id->size() > kMaxCorrelationId) {
       throw_invalid_request("An optimistic message id must be at most 100 characters long.");
     }
-    refuse_references(body, kSendReferenceLists);
-    const std::vector<AttachmentRow> attachments = new_attachments(body, "attachments", call.user_id(), message.date_delivered);
-    if (message.content.empty() && attachments.empty()) throw_invalid_request("A message must hold text or attachments.");
+    std::vector<AttachmentRow> attachments =
+        new_attachments(context_, body, "attachments", call.user_id(), message.date_delivered);
     // A retry (its answer was lost, say) gets the message stored the first time, as it is now.
     if (message.optimistic_message_id && !message.optimistic_message_id->empty()) {
       if (auto first = find_sent_message(store_, row.workspace_id, call.user_id(), *message.optimistic_message_id)) {
         return Response::json(200, message_json(store_, *first, call.user_id()));
       }
     }
-    insert_message(store_, message, attachments);
+    const SharedByReference shared = take_references(context_, body, call.user_id(), message.date_delivered);
+    if (message.content.empty() && attachments.empty() && shared.empty()) {
+      throw_invalid_request("A message must hold text or attachments.");
+    }
+    attachments.insert(attachments.end(), shared.files.begin(), shared.files.end());
+    share_bytes(context_, shared);
+    try {
+      store_.transaction([&] {
+        insert_message(store_, message, attachments);
+        add_shared_items(store_, message.message_id, shared.items);
+      });
+    } catch (...) {
+      discard_bytes(context_, copied_keys(shared));
+      throw;
+    }
     const json record = message_json(store_, message, call.user_id());
     context_.events.publish(member_ids(store_, row.workspace_id), "new-workspace-message", record);
     return Response::json(200, record);
@@ -357,17 +356,41 @@ class WorkspaceRoutes {
     MessageRow message = own_message(row, call);
     const json& body = call.json();
     message.content = message_content(body);
-    refuse_references(body, kEditReferenceLists);
+    if (row.read_only && row.owner_id != call.user_id()) {
+      throw ApiError(403, "forbidden", "Only the owner may post in this workspace.");
+    }
     const std::string stamp = now();
-    const std::vector<AttachmentRow> added = new_attachments(body, "new_attachments", call.user_id(), stamp);
+    std::vector<AttachmentRow> added = new_attachments(context_, body, "new_attachments", call.user_id(), stamp);
     const std::vector<std::string> to_remove = id_list(body, "attachment_ids_to_remove");
+    const std::vector<std::string> notes_to_remove = id_list(body, "note_ids_to_remove");
+    const std::vector<std::string> passwords_to_remove = id_list(body, "password_ids_to_remove");
+    const SharedByReference shared = take_references(context_, body, call.user_id(), stamp);
+    added.insert(added.end(), shared.files.begin(), shared.files.end());
     message.date_last_updated = stamp;
     std::vector<std::string> removed;
-    store_.transaction([&] {
-      update_message_content(store_, message.message_id, message.content, stamp);
-      removed = remove_attachments(store_, message.message_id, to_remove);
-      add_attachments(store_, message.message_id, added);
-    });
+    std::vector<std::string> removed_notes;
+    std::vector<std::string> removed_passwords;
+    std::vector<std::string> removed_keys;
+    share_bytes(context_, shared);
+    try {
+      store_.transaction([&] {
+        for (const AttachmentRow& file : attachments_of(store_, message.message_id)) {
+          if (std::find(to_remove.begin(), to_remove.end(), file.file_id) != to_remove.end()) {
+            removed_keys.push_back(file.storage_key);
+          }
+        }
+        update_message_content(store_, message.message_id, message.content, stamp);
+        removed = remove_attachments(store_, message.message_id, to_remove);
+        removed_notes = remove_shared_items(store_, message.message_id, "note", notes_to_remove);
+        removed_passwords = remove_shared_items(store_, message.message_id, "password", passwords_to_remove);
+        add_attachments(store_, message.message_id, added);
+        add_shared_items(store_, message.message_id, shared.items);
+      });
+    } catch (...) {
+      discard_bytes(context_, copied_keys(shared));
+      throw;
+    }
+    discard_bytes(context_, removed_keys);
     context_.events.publish(member_ids(store_, row.workspace_id), "workspace-message-updated",
                             {{"workspace_id", row.workspace_id},
                              {"message_id", message.message_id},
@@ -375,15 +398,18 @@ class WorkspaceRoutes {
                              {"date_last_updated", stamp},
                              {"attachments", attachments_json(store_, message.message_id)},
                              {"removed_attachment_ids", removed},
-                             {"removed_note_attachment_ids", json::array()},
-                             {"removed_password_attachment_ids", json::array()}});
+                             {"removed_note_attachment_ids", removed_notes},
+                             {"removed_password_attachment_ids", removed_passwords}});
     return Response::json(200, message_json(store_, message, call.user_id()));
   }
 
   Response delete_message(RequestContext& call) {
     const WorkspaceRow row = member_workspace(call);
     const MessageRow message = own_message(row, call);
+    std::vector<std::string> keys;
+    for (const AttachmentRow& file : attachments_of(store_, message.message_id)) keys.push_back(file.storage_key);
     remove_message(store_, message.message_id, now());
+    discard_bytes(context_, keys);
     const json removed = {{"message_id", message.message_id}, {"workspace_id", row.workspace_id}};
     context_.events.publish(member_ids(store_, row.workspace_id), "workspace-message-removed", removed);
     return Response::json(200, removed);
@@ -472,6 +498,9 @@ class WorkspaceRoutes {
     for (const std::string& id : ids) {
       if (!people::connection_between(store_, call.user_id(), id)) {
         throw ApiError(400, "not-a-connection", "Only your connections can be added to a group: " + id + " is not one.");
+      }
+      if (is_support_account(id)) {
+        throw ApiError(400, "support-account", "A support account cannot be added to a group.");
       }
     }
     const bool owner = row.owner_id == call.user_id();
@@ -586,6 +615,18 @@ class WorkspaceRoutes {
  private:
   [[nodiscard]] std::string now() const { return iso8601(context_.clock.now()); }
 
+  [[nodiscard]] bool is_support_account(const std::string& user_id) {
+    Statement s = store_.prepare("SELECT 1 FROM users WHERE user_id = ?1 AND role_id = 3");
+    s.bind(1, user_id);
+    return s.step();
+  }
+
+  static std::vector<std::string> copied_keys(const SharedByReference& shared) {
+    std::vector<std::string> keys;
+    for (const auto& [from, to] : shared.bytes) keys.push_back(to);
+    return keys;
+  }
+
   // Unknown ids and other people's workspaces answer alike.
   WorkspaceRow member_workspace(const RequestContext& call) {
     const std::string& id = call.param("workspace_id");
@@ -681,6 +722,7 @@ class WorkspaceRoutes {
 void migrate_workspaces(Store& store) { workspaces::migrate(store); }
 
 void register_workspace_routes(Router& router, ServiceContext& context) {
+  register_workspace_file_routes(router, context);
   auto route = member_handlers(std::make_shared<WorkspaceRoutes>(context));
   const std::string ws = "/workspaces/{workspace_id}";
   const std::string message = ws + "/messages/{message_id}";

@@ -305,8 +305,33 @@ TEST_F(SecureLinks, ConversationFilesLeaveTheLinkWithTheirMessageOrConversation)
   const json left = portal.files(cookie).json()["files"];
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0]["name"], "kept.pdf");
-  // Its contents are not stored yet, so it is listed without a download.
+  // Its contents have not been sent yet, so it is listed without a download.
   EXPECT_EQ(left[0]["downloadable"], false);
+}
+
+TEST_F(SecureLinks, StoredConversationFilesDownloadThroughSignedAddresses) {
+  // A vault file shared into a conversation is stored there at once.
+  const HttpResult group = call(server_, "POST", "/workspace/workspaces", owner_, {{"name", "Shared"}});
+  const std::string workspace = group.json().value("workspace_id", "");
+  const HttpResult sent = call(server_, "POST", "/workspace/workspaces/" + workspace + "/messages", owner_,
+                               {{"content", ""},
+                                {"date_sent", "2026-12-17T10:00:00.000Z"},
+                                {"vault_attachment_ids", {files_[0]["file_id"]}}});
+  ASSERT_EQ(sent.status, 200) << sent.body;
+  const std::string file_id = sent.json()["attachments"][0]["file_id"];
+  const HttpResult created =
+      create_link(server_, owner_, {kRecipient}, {{{"file_id", file_id}, {"workspace_id", workspace}}});
+  ASSERT_EQ(created.status, 200) << created.body;
+  Portal portal{server_, created.json()["link_id"]};
+  const std::string cookie = portal.sign_in(kRecipient);
+  EXPECT_EQ(portal.files(cookie).json()["files"][0]["downloadable"], true);
+
+  const HttpResult redirect = server_.request("GET", "/portal/" + portal.link_id + "/files/" + file_id, {}, {{"cookie", cookie}});
+  ASSERT_EQ(redirect.status, 303) << redirect.body;
+  const HttpResult downloaded = server_.request("GET", redirect.header("location"));
+  const HttpResult vault_link = call(server_, "GET", "/household/files/" + files_[0]["file_id"].get<std::string>() + "/contents", owner_);
+  EXPECT_EQ(downloaded.body, server_.request("GET", vault_link.body.substr(server_.base_url().size())).body);
+  EXPECT_EQ(downloaded.body.size(), files_[0]["size"].get<std::size_t>());
 }
 
 TEST_F(SecureLinks, PortalPagesSendTheStrictHeaders) {

@@ -205,6 +205,11 @@ nlohmann::json VaultHarness::create_file(std::string_view token, std::string_vie
 
 Call VaultHarness::send_chunk(std::string_view token, std::string_view file_id, std::int64_t number,
                               std::int64_t total_size, std::string_view bytes, std::int64_t chunk_size) {
+  return send_chunk_at(token, "/vault-files/files/" + std::string(file_id), number, total_size, bytes, chunk_size);
+}
+
+Call VaultHarness::send_chunk_at(std::string_view token, std::string_view file_path, std::int64_t number,
+                                 std::int64_t total_size, std::string_view bytes, std::int64_t chunk_size) {
   const std::int64_t total_chunks = std::max<std::int64_t>(total_size / chunk_size, 1);
   const std::vector<std::pair<std::string, std::string>> fields = {
       {"resumableChunkNumber", std::to_string(number)},
@@ -217,7 +222,7 @@ Call VaultHarness::send_chunk(std::string_view token, std::string_view file_id, 
       {"resumableRelativePath", "file.bin"},
       {"resumableTotalChunks", std::to_string(total_chunks)},
   };
-  std::string target = "/vault-files/files/" + std::string(file_id) + "/contents/?";
+  std::string target = std::string(file_path) + "/contents/?";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     target += (i ? "&" : "") + fields[i].first + "=" + fields[i].second;
   }
@@ -227,25 +232,31 @@ Call VaultHarness::send_chunk(std::string_view token, std::string_view file_id, 
 }
 
 Call VaultHarness::complete(std::string_view token, std::string_view file_id) {
-  return request("PUT", "/vault-files/files/" + std::string(file_id) + "/complete", token, "",
-                 {{"content-type", "application/json"}});
+  return complete_at(token, "/vault-files/files/" + std::string(file_id));
 }
 
-nlohmann::json VaultHarness::upload(std::string_view token, std::string_view category_id, std::string_view name,
-                                    std::string_view content_type, std::string_view bytes) {
-  nlohmann::json record = create_file(token, category_id, name, content_type, static_cast<std::int64_t>(bytes.size()));
-  const std::string file_id = record.value("file_id", "");
+Call VaultHarness::complete_at(std::string_view token, std::string_view file_path) {
+  return request("PUT", std::string(file_path) + "/complete", token, "", {{"content-type", "application/json"}});
+}
+
+void VaultHarness::upload_contents(std::string_view token, std::string_view file_path, std::string_view bytes) {
   constexpr std::size_t chunk = 1 << 20;
   const std::size_t count = std::max<std::size_t>(bytes.size() / chunk, 1);
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t from = k * chunk;
     const std::size_t to = k + 1 == count ? bytes.size() : from + chunk;
-    const Call sent = send_chunk(token, file_id, static_cast<std::int64_t>(k + 1),
-                                 static_cast<std::int64_t>(bytes.size()), bytes.substr(from, to - from));
+    const Call sent = send_chunk_at(token, file_path, static_cast<std::int64_t>(k + 1),
+                                    static_cast<std::int64_t>(bytes.size()), bytes.substr(from, to - from));
     EXPECT_EQ(sent.status, 200) << sent.body;
   }
-  const Call done = complete(token, file_id);
+  const Call done = complete_at(token, file_path);
   EXPECT_EQ(done.status, 200) << done.body;
+}
+
+nlohmann::json VaultHarness::upload(std::string_view token, std::string_view category_id, std::string_view name,
+                                    std::string_view content_type, std::string_view bytes) {
+  nlohmann::json record = create_file(token, category_id, name, content_type, static_cast<std::int64_t>(bytes.size()));
+  upload_contents(token, "/vault-files/files/" + record.value("file_id", ""), bytes);
   return record;
 }
 

@@ -109,6 +109,12 @@ class VaultHarness {
   Call send_chunk(std::string_view token, std::string_view file_id, std::int64_t number, std::int64_t total_size,
                   std::string_view bytes, std::int64_t chunk_size = 1 << 20);
   Call complete(std::string_view token, std::string_view file_id);
+  // The same for any storage path of a file ("/vault-files/files/{id}", a conversation's).
+  Call send_chunk_at(std::string_view token, std::string_view file_path, std::int64_t number, std::int64_t total_size,
+                     std::string_view bytes, std::int64_t chunk_size = 1 << 20);
+  Call complete_at(std::string_view token, std::string_view file_path);
+  // Sends `bytes` in 1 MiB chunks and completes them.
+  void upload_contents(std::string_view token, std::string_view file_path, std::string_view bytes);
   // The file record as the full vault list shows it (null when absent).
   nlohmann::json find_in_list(std::string_view token, std::string_view file_id);
 

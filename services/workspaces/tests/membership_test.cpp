@@ -110,6 +110,9 @@ TEST_F(Membership, AMembersProposalWaitsForTheOwnerWhoAcceptsOrDeclines) {
 TEST_F(Membership, BadAddBodiesAreRefusedAndAddNobody) {
   json too_many = json::array();
   for (int i = 0; i < 201; ++i) too_many.push_back(friend_a);
+  const std::string support = h.add_user();
+  h.store->prepare("UPDATE users SET role_id = 3 WHERE user_id = ?1").bind(1, support).run();
+  people::connect(*h.store, h.clock, owner, support);
   struct Case {
     const char* what;
     std::string token;
@@ -124,6 +127,7 @@ TEST_F(Membership, BadAddBodiesAreRefusedAndAddNobody) {
       {"a path", owner, json::array({"../" + friend_a}), 400},
       {"an unknown id", owner, json::array({friend_a, "nobody00000000000000000"}), 400},
       {"someone not connected", owner, json::array({friend_a, stranger}), 400},
+      {"a support account", owner, json::array({friend_a, support}), 400},
       {"a non-member", stranger, json::array({friend_a}), 404},
       {"the member's non-connection", member, json::array({stranger}), 400},
   };
@@ -133,6 +137,9 @@ TEST_F(Membership, BadAddBodiesAreRefusedAndAddNobody) {
   }
   const Call refused = add(owner, json::array({stranger}));
   EXPECT_EQ(refused.json()["code"], "not-a-connection");
+  const Call support_refused = add(owner, json::array({support}));
+  EXPECT_EQ(support_refused.json()["code"], "support-account");
+  EXPECT_FALSE(support_refused.json()["message"].get<std::string>().empty());
   EXPECT_EQ(roster(owner), (std::map<std::string, bool>{{owner, false}, {member, false}}));
   EXPECT_TRUE(h.hub.events.empty());
 
