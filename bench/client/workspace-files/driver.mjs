@@ -2,7 +2,7 @@
 // interception, no services process): the interface bundle as the product builds it, signed in with a
 // stored token set. Each figure is printed next to the same view over 10 files, measured in the same run:
 //  - first paint: from the click on "View Files" to the first painted tile (goal < 300 ms), 5,000 files,
-//    the first time (the view's code loaded) and again;
+//    the first time (the list fetched) and again (the list cached);
 //  - search: from the Enter that commits a term to the one matching tile painted (goal < 50 ms).
 // usage: node bench/client/workspace-files/driver.mjs [--chromium PATH] [--rounds N]
 import { benchOptions, SERVICES, withBundleAndBrowser } from '../browserBench.mjs';
@@ -109,7 +109,7 @@ async function searchAndTime(page, term) {
 
 async function viewFigures(browser, appUrl, count) {
   const { page, context } = await signedInPage(browser, appUrl, files(count));
-  // The first open also loads the view's code and waits for the list if the start-up load has not brought it yet.
+  // The first open fetches the conversation's files (a page opened with a stored sign-in has not loaded them).
   const firstOpen = await clickAndTime(page, 'View Files');
   await clickAndTime(page, 'View Messages', true);
   const paint = [];
@@ -135,7 +135,7 @@ await withBundleAndBrowser('workspace-files', options.chromium, async ({ browser
   const many = await viewFigures(browser, appUrl, MANY);
   const row = (label, a, b) => console.log(`${label.padEnd(54)} ${a.padStart(22)} ${b.padStart(22)} ${(Number.parseFloat(a) / Number.parseFloat(b)).toFixed(2).padStart(6)}x`);
   console.log(`${'files view of one conversation'.padEnd(54)} ${`${MANY} files`.padStart(22)} ${`${FEW} files`.padStart(22)}  ratio`);
-  row('first paint after the first "View Files"', ms(many.firstOpen), ms(few.firstOpen));
+  row('first paint after the first "View Files", list fetched', ms(many.firstOpen), ms(few.firstOpen));
   row(`first paint after "View Files" again, median (${many.paint.length})`, ms(median(many.paint)), ms(median(few.paint)));
   row('first paint, p95', ms(percentile(many.paint, 95)), ms(percentile(few.paint, 95)));
   row(`search, Enter to painted, median (${ROUNDS})`, ms(median(many.search)), ms(median(few.search)));
