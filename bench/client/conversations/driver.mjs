@@ -130,6 +130,9 @@ function scrollToTop(page, rowSelector, step) {
     let still = 0;
     while (still < 5) {
       const before = scroller.scrollTop;
+      // As a wheel turned back: the timeline stops holding on to its newest message, as it does for a
+      // person scrolling (a bare change of scrollTop would have it return to the newest).
+      scroller.dispatchEvent(new WheelEvent('wheel', { deltaY: -step, bubbles: true }));
       scroller.scrollTop = Math.max(0, before - step);
       const now = await new Promise((resolve) => requestAnimationFrame(resolve));
       frames.push(now - last);

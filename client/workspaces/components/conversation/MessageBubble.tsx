@@ -4,7 +4,7 @@
 // The timeline mounts rows as they scroll into view, many a frame: a row is plain elements styled by
 // the theme's variables, and what only some messages need (the delivery watch, the upload state,
 // the actions, the dialogs) is mounted only for those.
-import { memo, useEffect, useRef, useState, type CSSProperties, type FocusEvent, type KeyboardEvent } from 'react';
+import { memo, useEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { UserAvatar } from '../../../identity/components/UserAvatar';
 import { isClientMadeId } from '../../../vault/fileIds';
@@ -19,39 +19,12 @@ import { actionHandlers, MessageActionsMenu, MessageDialogs, type DialogOutcome,
 import { MessageText } from './MessageText';
 import { ReactionChips, ReactionPickerButton } from './Reactions';
 import { LINK_SETTINGS } from './linkSettings';
+import classes from './timeline.module.css';
 
 const LONG_PRESS_MS = 600;
 
-/** A one-line message of either side is exactly this high, so most rows measure as the list guessed. */
+/** A one-line message of either side is exactly this high (timeline.module.css), so most rows measure as the list guessed. */
 export const MESSAGE_ROW_PX = 62;
-
-const TEXT_XS: CSSProperties = { fontSize: 'var(--mantine-font-size-xs)', lineHeight: '16px' };
-const ROW: CSSProperties = {
-  display: 'flex',
-  alignItems: 'flex-start',
-  gap: 'var(--mantine-spacing-xs)',
-  padding: '6px var(--mantine-spacing-md)',
-  boxSizing: 'border-box',
-  minHeight: MESSAGE_ROW_PX,
-};
-const ROW_OWN: CSSProperties = { ...ROW, justifyContent: 'flex-end' };
-const ROW_OTHER: CSSProperties = { ...ROW, justifyContent: 'flex-start' };
-const HIGHLIGHT = 'var(--mantine-color-yellow-1)';
-const COLUMN: CSSProperties = { display: 'flex', flexDirection: 'column', gap: 2, maxWidth: '70%', minWidth: 0 };
-const COLUMN_OWN: CSSProperties = { ...COLUMN, alignItems: 'flex-end' };
-const COLUMN_OTHER: CSSProperties = { ...COLUMN, alignItems: 'flex-start' };
-const BUBBLE: CSSProperties = { borderRadius: 'var(--mantine-radius-lg)', padding: '6px var(--mantine-spacing-sm)', maxWidth: '100%', boxSizing: 'border-box' };
-const BUBBLE_OWN: CSSProperties = { ...BUBBLE, background: 'var(--mantine-color-blue-0)' };
-const BUBBLE_OTHER: CSSProperties = { ...BUBBLE, background: 'var(--mantine-color-gray-1)' };
-const BUBBLE_FLAGGED: CSSProperties = { ...BUBBLE_OWN, cursor: 'pointer' };
-const META: CSSProperties = { ...TEXT_XS, display: 'flex', gap: 4, alignItems: 'center', color: 'var(--mantine-color-dimmed)' };
-const SENDER: CSSProperties = { fontWeight: 600, color: 'var(--mantine-color-text)' };
-const EMPTY_BODY: CSSProperties = { fontSize: 'var(--mantine-font-size-sm)', lineHeight: '20px', fontStyle: 'italic', color: 'var(--mantine-color-dimmed)' };
-const AVATAR_BUTTON: CSSProperties = { padding: 0, border: 0, background: 'none', borderRadius: '50%', cursor: 'pointer', flex: 'none' };
-const NOT_DELIVERED_BUTTON: CSSProperties = { ...TEXT_XS, padding: 0, border: 0, background: 'none', color: 'var(--mantine-color-red-text)', cursor: 'pointer' };
-const SENT_MARK: CSSProperties = { color: 'var(--mantine-color-blue-text)' };
-const TOOLS: CSSProperties = { display: 'flex', gap: 2, alignSelf: 'center', flex: 'none' };
-const SYSTEM: CSSProperties = { ...TEXT_XS, color: 'var(--mantine-color-dimmed)', textAlign: 'center', padding: '6px var(--mantine-spacing-md)' };
 
 export interface MessageBubbleProps {
   message: Message;
@@ -65,7 +38,7 @@ export interface MessageBubbleProps {
 
 /** A centred notice written by the service. */
 export const SystemMessage = memo(function SystemMessage({ message }: { message: Message }) {
-  return <div style={SYSTEM}>{message.content ?? ''}</div>;
+  return <div className={classes.system}>{message.content ?? ''}</div>;
 });
 
 /** Mounted for own messages that can still fail: flags a failed delivery, polls processing attachments. */
@@ -81,7 +54,7 @@ function deliveryUnsettled(message: Message): boolean {
 
 function SentMark() {
   return (
-    <span style={SENT_MARK} aria-label="Sent">
+    <span className={classes.sentMark} role="img" aria-label="Sent">
       {'\u2713'}
     </span>
   );
@@ -125,7 +98,7 @@ function MessageBody({ message, own, isExpired, wide }: Pick<MessageBubbleProps,
   if (card) return <LinkCardView card={card} wide={wide} />;
   const text = message.content ?? '';
   const attachments = message.attachments ?? [];
-  if (text === '' && attachments.length === 0) return <div style={EMPTY_BODY}>{emptyBodyText(message, own)}</div>;
+  if (text === '' && attachments.length === 0) return <div className={classes.emptyBody}>{emptyBodyText(message, own)}</div>;
   return (
     <>
       {attachments.length > 0 && <AttachmentList message={message} isExpired={isExpired} />}
@@ -194,7 +167,7 @@ export const MessageBubble = memo(function MessageBubble({ message, own, accepts
 
   const toolsShown = (wide && hovered) || focused || menuOpen || pickerOpen || dialog !== null;
   const tools = toolsShown && (reactions || menu.offered) && (
-    <div style={TOOLS}>
+    <div className={classes.tools}>
       {reactions && <ReactionPickerButton message={message} opened={pickerOpen} onChange={setPickerOpen} />}
       {menu.offered && <MessageActionsMenu menu={menu} handlers={handlers} opened={menuOpen} onChange={setMenuOpen} />}
     </div>
@@ -203,7 +176,7 @@ export const MessageBubble = memo(function MessageBubble({ message, own, accepts
   return (
     <div
       ref={row}
-      style={highlighted ? { ...(own ? ROW_OWN : ROW_OTHER), background: HIGHLIGHT } : own ? ROW_OWN : ROW_OTHER}
+      className={`${classes.row} ${own ? classes.own : classes.other}${highlighted ? ` ${classes.highlighted}` : ''}`}
       data-message-id={String(message.message_id)}
       data-message-row=""
       role="article"
@@ -217,19 +190,19 @@ export const MessageBubble = memo(function MessageBubble({ message, own, accepts
     >
       {own && deliveryUnsettled(message) && <DeliveryWatch message={message} />}
       {!own && sender && (
-        <button type="button" style={AVATAR_BUTTON} aria-label={`${sender.first_name ?? ''} profile`} onClick={() => openMemberProfile(String(sender.user_id))}>
+        <button type="button" className={classes.avatarButton} aria-label={`${sender.first_name ?? ''} profile`} onClick={() => openMemberProfile(String(sender.user_id))}>
           <UserAvatar person={sender} size={32} />
         </button>
       )}
       {own && tools}
-      <div style={own ? COLUMN_OWN : COLUMN_OTHER}>
-        <div style={flagged ? BUBBLE_FLAGGED : own ? BUBBLE_OWN : BUBBLE_OTHER} onClick={flagged ? () => setDialog('flagged') : undefined}>
+      <div className={classes.column}>
+        <div className={flagged ? `${classes.bubble} ${classes.flagged}` : classes.bubble} onClick={flagged ? () => setDialog('flagged') : undefined}>
           <MessageBody message={message} own={own} isExpired={isExpired} wide={wide} />
         </div>
-        <div style={META}>
-          {!own && <span style={SENDER}>{sender?.first_name ?? ''}</span>}
+        <div className={classes.meta}>
+          {!own && <span className={classes.sender}>{sender?.first_name ?? ''}</span>}
           {flagged && (
-            <button type="button" style={NOT_DELIVERED_BUTTON} aria-label="Message not delivered" onClick={() => setDialog('flagged')}>
+            <button type="button" className={classes.notDelivered} aria-label="Message not delivered" onClick={() => setDialog('flagged')}>
               {'\u26A0'}
               {!wide && ' Not Delivered'}
             </button>

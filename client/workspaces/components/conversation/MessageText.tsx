@@ -1,15 +1,8 @@
-import { Fragment, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
+import { Fragment, type MouseEvent, type ReactNode } from 'react';
 import { openExternal } from '../../../core/host/host';
 import { messageTextParts } from '../../messageLinks';
 import { LINK_SETTINGS } from './linkSettings';
-
-const TEXT: CSSProperties = {
-  fontSize: 'var(--mantine-font-size-sm)',
-  lineHeight: '20px',
-  whiteSpace: 'pre-wrap',
-  overflowWrap: 'anywhere',
-};
-const LINK: CSSProperties = { color: 'var(--mantine-color-anchor)', textDecoration: 'underline' };
+import classes from './timeline.module.css';
 
 /** Opens in the system browser, never inside the application window. */
 export function openLink(href: string): void {
@@ -23,7 +16,7 @@ export function ExternalLink({ href, children }: { href: string; children: React
     openLink(href);
   };
   return (
-    <a href={href} target="_blank" rel="noopener noreferrer" onClick={open} style={LINK}>
+    <a href={href} target="_blank" rel="noopener noreferrer" onClick={open} className={classes.link}>
       {children}
     </a>
   );
@@ -33,7 +26,7 @@ export function ExternalLink({ href, children }: { href: string; children: React
 export function MessageText({ text }: { text: string }) {
   const parts = messageTextParts(text, LINK_SETTINGS.mapSearchUrl);
   return (
-    <div style={TEXT}>
+    <div className={classes.text}>
       {parts.map((part, index) =>
         part.href ? (
           <ExternalLink key={index} href={part.href}>

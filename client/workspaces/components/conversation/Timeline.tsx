@@ -1,7 +1,7 @@
 // The open workspace's messages, oldest at the top, virtualised; the rows before and after them,
 // and the scrolling rules the rest of the page relies on (`atWorkspaceBottom`, `forceMessageScroll`).
 import { ActionIcon, Badge, Box, Center, Loader, Text } from '@mantine/core';
-import { memo, useEffect, useMemo, useRef, useState, type CSSProperties, type RefObject } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { Virtuoso, type VirtuosoHandle } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
 import type { TypingMember } from '../../../core/state/store/workspaceSlice';
@@ -14,6 +14,7 @@ import type { Message, MessageAttachment, Workspace } from '../../workspaceRecor
 import { isOwnMessage, PENDING_APPROVAL, timelineMessages, topRowText } from './conversationRules';
 import { MESSAGE_ROW_PX, MessageBubble, SystemMessage } from './MessageBubble';
 import { daySeparators, firstUnreadIndex, UNREAD_DIVIDER } from './timelineMarkers';
+import classes from './timeline.module.css';
 import { TypingBubble } from './TypingBubble';
 
 // The height of most rows: a row measured as guessed leaves the offsets of the rows after it alone.
@@ -73,26 +74,11 @@ function BottomRow({ context }: { context: TimelineContext }) {
   );
 }
 
-const MARKER: CSSProperties = {
-  display: 'flex',
-  alignItems: 'center',
-  gap: 'var(--mantine-spacing-xs)',
-  padding: '8px var(--mantine-spacing-md) 2px',
-  fontSize: 'var(--mantine-font-size-xs)',
-  lineHeight: '16px',
-  fontWeight: 600,
-};
-const DAY_MARKER: CSSProperties = { ...MARKER, color: 'var(--mantine-color-dimmed)' };
-const UNREAD_MARKER: CSSProperties = { ...MARKER, color: 'var(--mantine-color-red-text)', textTransform: 'uppercase' };
-const RULE: CSSProperties = { flex: 1, height: 1, background: 'currentColor', opacity: 0.35 };
-
 /** A labelled line across the timeline: where a day begins, or where the unread messages do. */
-function Marker({ label, style }: { label: string; style: CSSProperties }) {
+function Marker({ label, unread = false }: { label: string; unread?: boolean }) {
   return (
-    <div role="separator" aria-label={label} style={style}>
-      <span style={RULE} />
+    <div role="separator" aria-label={label} className={unread ? `${classes.marker} ${classes.unread}` : classes.marker}>
       <span aria-hidden="true">{label}</span>
-      <span style={RULE} />
     </div>
   );
 }
@@ -115,8 +101,8 @@ interface RowProps {
 const TimelineRow = memo(function TimelineRow({ message, day, unreadStart, ...bubble }: RowProps) {
   return (
     <>
-      {day !== undefined && <Marker label={day} style={DAY_MARKER} />}
-      {unreadStart && <Marker label={UNREAD_DIVIDER} style={UNREAD_MARKER} />}
+      {day !== undefined && <Marker label={day} />}
+      {unreadStart && <Marker label={UNREAD_DIVIDER} unread />}
       {message.system_generated ? <SystemMessage message={message} /> : <MessageBubble message={message} {...bubble} />}
     </>
   );
@@ -148,6 +134,10 @@ function useUnreadDivider(
   const index = oldestFirst.findIndex((message) => String(message.message_id) === opening.kept);
   return index < 0 ? undefined : index;
 }
+
+// One object for the list's lifetime: a new one would mount the top and bottom rows again, and the
+// bottom row's marker with them, each time the timeline is drawn.
+const LIST_PARTS = { Header: TopRow, Footer: BottomRow };
 
 /** The newest message and the rows after it (the typing bubble) into view. */
 function scrollToNewest(list: VirtuosoHandle | null): void {
@@ -258,7 +248,14 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
   const days = useMemo(() => daySeparators(messages), [messages]);
   const unreadIndex = useUnreadDivider(workspace, messages, newestFirst, ownUserId, loaded && !settling);
 
-  const onMarkerVisible = useMemo(() => (visible: boolean) => useAppStore.getState().setAtWorkspaceBottom(visible), []);
+  // Every store change is written to local storage: only real changes are made.
+  const onMarkerVisible = useMemo(
+    () => (visible: boolean) => {
+      const store = useAppStore.getState();
+      if (store.atWorkspaceBottom !== visible) store.setAtWorkspaceBottom(visible);
+    },
+    [],
+  );
   const context = useMemo<TimelineContext>(
     () => ({ workspace, hasMessages: messages.length > 0, typing, onMarkerVisible }),
     [workspace, messages.length, typing, onMarkerVisible],
@@ -319,7 +316,7 @@ export function Timeline({ workspace, ownUserId, acceptsPosts, settling, loaded 
           scrollerRef={hold.scrollerRef}
           atBottomStateChange={hold.atBottomChanged}
           totalListHeightChanged={hold.keepUp}
-          components={{ Header: TopRow, Footer: BottomRow }}
+          components={LIST_PARTS}
           itemContent={(index, message) => (
             <TimelineRow
               message={message}
