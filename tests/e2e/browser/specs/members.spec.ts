@@ -108,6 +108,13 @@ test('a member proposes two connections; the owner sees both waiting, accepts on
   await expect(memberRow(ada.page, accepted).locator('[data-ring="orange"]')).toHaveCount(1);
   await expect(memberRow(ada.page, bo).locator('[data-ring="blue"]')).toHaveCount(1);
 
+  // From a connection's profile in the group, "Go to Direct Messages" opens their conversation.
+  await memberRow(ada.page, bo).click();
+  await ada.page.getByRole('button', { name: 'Go to Direct Messages' }).click();
+  await expect(ada.page.getByTestId('workspace-title')).toHaveText(nameOf(bo), LIVE);
+  await expect(ada.page.getByRole('tab', { name: /Direct Messages/ })).toHaveAttribute('aria-selected', 'true');
+  await expect(ada.page.getByTestId('workspace-details')).toHaveCount(0);
+
   await ada.context.close();
   await bo.context.close();
 });
