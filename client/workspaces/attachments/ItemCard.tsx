@@ -10,18 +10,26 @@ import type { Note } from '../../vault/notes/noteRecords';
 import type { PasswordEntry } from '../../vault/passwords/passwordRecords';
 import type { MessageAttachment } from '../workspaceRecords';
 import { cardAction, cardMark, EXPIRED_COPY, itemDateLine, itemId, itemKind, type CardSituation } from './itemCards';
+import { savedCopyIn, useLinkedCopyId } from './savedCopies';
 import { openInVault, saveSharedItem, type SaveMode } from './sharedItems';
 
+/** The vault's copy of the card's item, from the lists the sign-in prefetch filled (a card fetches nothing). */
 function useVaultCopy(attachment: MessageAttachment): Note | PasswordEntry | undefined {
   const kind = itemKind(attachment);
-  const id = itemId(attachment);
-  // Read from the lists the sign-in prefetch filled; a card fetches nothing itself.
+  const id = itemId(attachment) ?? '';
+  const linked = useLinkedCopyId(kind, id);
   const notes = useQuery<Note[]>({ queryKey: queryKeys.getNotes(), enabled: false }).data;
   const passwords = useQuery<PasswordEntry[]>({ queryKey: queryKeys.getPasswords(), enabled: false }).data;
-  if (kind === 'note') return notes?.find((n) => String(n.note_id) === id);
-  if (kind === 'password') return passwords?.find((p) => String(p.password_id) === id);
+  if (kind === 'note') return savedCopyIn(notes, (n) => String(n.note_id), id, linked);
+  if (kind === 'password') return savedCopyIn(passwords, (p) => String(p.password_id), id, linked);
   return undefined;
 }
+
+const vaultIdOf = (copy: Note | PasswordEntry | undefined): string | undefined => {
+  if (!copy) return undefined;
+  const id = 'note_id' in copy ? copy.note_id : (copy as PasswordEntry).password_id;
+  return id === undefined || id === null ? undefined : String(id);
+};
 
 function UpdateDialog({ kind, onChoose, onClose }: { kind: 'note' | 'password'; onChoose: (mode: SaveMode) => void; onClose: () => void }) {
   const wide = useLayoutMode() === 'wide';
@@ -64,14 +72,14 @@ export const ItemCard = memo(function ItemCard({ attachment, own, expired }: { a
   const save = async (mode: SaveMode) => {
     setAsking(false);
     setBusy(true);
-    await saveSharedItem(client, attachment, mode, go);
+    await saveSharedItem(client, attachment, mode, go, vaultIdOf(vaultCopy));
     setBusy(false);
   };
   const click = () => {
     if (busy) return;
     if (action === 'save') void save('same-id');
     else if (action === 'update') setAsking(true);
-    else if (action === 'open') openInVault(kind, itemId(attachment) ?? '', go);
+    else if (action === 'open') openInVault(kind, vaultIdOf(vaultCopy) ?? itemId(attachment) ?? '', go);
   };
 
   const label = kind === 'note' ? 'Note' : 'Password';

@@ -1,31 +1,21 @@
 // What a click on a shared note or password card does to the vault: save it under the same id,
 // overwrite the vault's older copy, save a new copy, or open the vault's item.
 import type { QueryClient } from '@tanstack/react-query';
-import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { noteService } from '../../vault/notes/api/noteService';
 import { putNotesAtFront, replaceNote } from '../../vault/notes/noteCache';
-import type { Note } from '../../vault/notes/noteRecords';
 import { passwordService } from '../../vault/passwords/api/passwordService';
 import { applyCreatedPasswords, applyUpdatedPassword } from '../../vault/passwords/passwordCache';
-import { entriesOf, type PasswordEntry, type PasswordFields } from '../../vault/passwords/passwordRecords';
+import { entriesOf, type PasswordFields } from '../../vault/passwords/passwordRecords';
 import { showVaultToast } from '../../vault/vaultToasts';
 import type { MessageAttachment } from '../workspaceRecords';
 import { itemId, itemKind, type ItemKind } from './itemCards';
+import { useSavedCopies } from './savedCopies';
 
 export const NOTES_TAB = 1;
 export const PASSWORDS_TAB = 2;
-
-/** The user's vault item with the card's id, from the cached lists. */
-export function vaultCopyOf(client: QueryClient, attachment: MessageAttachment): Note | PasswordEntry | undefined {
-  const kind = itemKind(attachment);
-  const id = itemId(attachment);
-  if (kind === 'note') return client.getQueryData<Note[]>(queryKeys.getNotes())?.find((n) => String(n.note_id) === id);
-  if (kind === 'password') return client.getQueryData<PasswordEntry[]>(queryKeys.getPasswords())?.find((p) => String(p.password_id) === id);
-  return undefined;
-}
 
 /** Shows the item in its vault tab; `navigate` goes to "/vault". */
 export function openInVault(kind: ItemKind, id: string, navigate: (path: string) => void): void {
@@ -70,13 +60,21 @@ function failedToast(): void {
 export type SaveMode = 'same-id' | 'overwrite' | 'new-copy';
 
 /**
- * Saves the shared copy into the vault: under its own id when the vault has none, over the vault's
- * older copy, or as "{name} (Copy)" under a new id. Resolves false (the user is told) on failure.
+ * Saves the shared copy into the vault: asking for its own id when the vault has none (the copy is
+ * then linked to it), over the vault's older copy `vaultId`, or as "{name} (Copy)" under a new id.
+ * Resolves false (the user is told) on failure.
  */
-export async function saveSharedItem(client: QueryClient, attachment: MessageAttachment, mode: SaveMode, navigate: (path: string) => void): Promise<boolean> {
+export async function saveSharedItem(
+  client: QueryClient,
+  attachment: MessageAttachment,
+  mode: SaveMode,
+  navigate: (path: string) => void,
+  vaultId?: string,
+): Promise<boolean> {
   const kind = itemKind(attachment);
-  const id = itemId(attachment);
-  if (kind === undefined || id === undefined) return false;
+  const sharedId = itemId(attachment);
+  if (kind === undefined || sharedId === undefined) return false;
+  const id = mode === 'overwrite' && vaultId !== undefined ? vaultId : sharedId;
   const name = attachment.name ?? '';
   const content = typeof attachment.content === 'string' ? attachment.content : null;
   try {
@@ -90,6 +88,7 @@ export async function saveSharedItem(client: QueryClient, attachment: MessageAtt
         const note = await noteService.createNote(mode === 'same-id' ? { note_id: id, content, name } : { content, name: `${name} (Copy)` });
         putNotesAtFront(client, [note]);
         savedId = String(note.note_id ?? id);
+        if (mode === 'same-id') useSavedCopies.getState().link(kind, sharedId, savedId);
         void recordUsageEvent(USAGE_EVENTS.vaultNotes.SAVED_SHARED_NOTE_TO_VAULT, `note_id: ${savedId}`);
       }
     } else if (mode === 'overwrite') {
@@ -101,6 +100,7 @@ export async function saveSharedItem(client: QueryClient, attachment: MessageAtt
       const created = entriesOf(await passwordService.createPasswords([mode === 'same-id' ? { ...fields, password_id: id } : fields]));
       applyCreatedPasswords(client, created);
       savedId = String(created[0]?.password_id ?? id);
+      if (mode === 'same-id') useSavedCopies.getState().link(kind, sharedId, savedId);
       void recordUsageEvent(USAGE_EVENTS.vaultPasswords.SAVED_SHARED_PASSWORD_TO_VAULT, `password_id: ${savedId}`);
     }
     savedToast(kind, savedId, navigate);
