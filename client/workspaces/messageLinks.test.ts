@@ -15,6 +15,7 @@ describe('messageTextParts', () => {
   it.each<[string, string, [string, string][]]>([
     ['whole text a phone number', '202-555-0143', [['202-555-0143', 'tel://+12025550143']]],
     ['the same number in a sentence', 'call 202-555-0143 today', []],
+    ['a number in full-width digits', '２０２５５５０１４３', [['２０２５５５０１４３', 'tel://+12025550143']]],
     ['numbers split at "&"', '202-555-0143 & (202) 555-0199', [['202-555-0143', 'tel://+12025550143'], ['(202) 555-0199', 'tel://+12025550199']]],
     ['numbers split at "*%^"', '2025550143*%^2025550199', [['2025550143', 'tel://+12025550143'], ['2025550199', 'tel://+12025550199']]],
     ['a bare domain', 'see example.com now', [['example.com', 'http://example.com']]],

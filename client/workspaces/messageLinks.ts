@@ -115,8 +115,24 @@ export function messageTextParts(text: string, mapSearchUrl: string): readonly R
   return cachedParts(`${mapSearchUrl.length}:${mapSearchUrl}${text}`);
 }
 
+// No telephone number anywhere, country code included, has fewer digits than this (the shortest
+// have seven), and most messages have fewer: those skip the number search, the dearest step here.
+const FEWEST_PHONE_DIGITS = 6;
+
+function mayHoldPhoneNumber(text: string): boolean {
+  let digits = 0;
+  for (let i = 0; i < text.length && digits < FEWEST_PHONE_DIGITS; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 48 && code <= 57) digits++;
+    // Digits of other scripts (full-width, Arabic-Indic, ...) count as digits for the number search.
+    else if (code > 127 && /\p{Nd}/u.test(text[i] ?? '')) digits++;
+  }
+  return digits >= FEWEST_PHONE_DIGITS;
+}
+
 function computeTextParts(text: string, mapSearchUrl: string): TextPart[] {
-  const phones = new Map(findPhoneNumbersInText(text, 'US').map((found) => [text.slice(found.startsAt, found.endsAt), found.number.number]));
+  const found = mayHoldPhoneNumber(text) ? findPhoneNumbersInText(text, 'US') : [];
+  const phones = new Map(found.map((number) => [text.slice(number.startsAt, number.endsAt), number.number.number]));
   const addresses = Array.from(text.matchAll(STREET_ADDRESS), (match) => match[0]);
   const mapsAllowed = isHttpUrl(mapSearchUrl);
 
