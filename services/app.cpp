@@ -74,7 +74,7 @@ struct App::Impl {
       : config(std::move(config_)),
         own_clock(external_clock ? nullptr : std::make_unique<Clock>()),
         clock(external_clock ? *external_clock : *own_clock),
-        store(database_file(config), config.exclusive_database ? Store::Locking::Exclusive : Store::Locking::Shared),
+        store(database_file(config), Store::Locking::Exclusive),
         migrated(migrate_all(store)),
         hub(loop, store, clock, hub_options),
         workers(kWorkerThreads, kBackgroundNice),

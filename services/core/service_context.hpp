@@ -32,7 +32,6 @@ struct Config {
   // defaults are the local settings profile's IOS_INVITATION_LINK and ANDROID_INVITATION_LINK.
   std::string ios_invitation_link = "https://www.example.com/talvo/ios";
   std::string android_invitation_link = "https://www.example.com/talvo/android";
-  bool exclusive_database = true;        // off only for tests that inspect the file while running
   // Tests only: runs on the worker just before a picture is decoded for its thumbnails.
   std::function<void()> before_thumbnails{};
 };

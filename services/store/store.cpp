@@ -1,8 +1,18 @@
 #include "store/store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "core/private_files.hpp"
 
@@ -13,11 +23,70 @@ namespace {
   throw StoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
 
+std::string in_use(const std::filesystem::path& file) {
+  return file.string() + " is in use by another process (is another talvo-services running on this data directory?)";
+}
+
+// flock on <file>.lock (0600), held until the descriptor closes, which the kernel also does for a
+// killed process: a crash never leaves the data directory locked.
+UniqueFd take_lock(const std::filesystem::path& file) {
+  const std::filesystem::path path = file.string() + ".lock";
+  (void)keep_file_private(path);
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.ok()) throw StoreError("cannot open " + path.string() + ": " + std::strerror(errno));
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) throw StoreError(in_use(file));
+    throw StoreError("cannot lock " + path.string() + ": " + std::strerror(errno));
+  }
+  return fd;
+}
+
 }  // namespace
+
+// A connection of its own that runs a PASSIVE checkpoint every period: it copies what the WAL holds
+// into the database file without waiting for, or blocking, the I/O connection's readers and writer.
+// Commits stay in the WAL until then, which is as durable against a killed process as the file.
+class Store::Checkpointer {
+ public:
+  static constexpr std::chrono::milliseconds kPeriod{200};
+
+  explicit Checkpointer(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) fail(raw, "cannot open " + file.string() + " for checkpoints");
+    sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  }
+
+ private:
+  void run(const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    bool reported = false;
+    while (true) {
+      {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, kPeriod, [] { return false; });
+      }
+      if (stop.stop_requested()) return;
+      const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      // Busy only means another checkpoint holds the file for the moment; the next round catches up.
+      if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && !reported) {
+        std::cerr << "talvo-services: WAL checkpoint failed: " << sqlite3_errmsg(db_.get()) << '\n';
+        reported = true;
+      }
+    }
+  }
+
+  std::unique_ptr<sqlite3, Closer> db_;
+  std::jthread thread_;  // last: it stops (and joins) before the connection closes
+};
 
 void Store::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
 Store::Store(const std::filesystem::path& file, Locking locking) {
+  if (locking == Locking::Exclusive) lock_ = take_lock(file);
   // SQLite gives the WAL and shared-memory files the database file's mode; files left with a wider
   // one by an earlier version are narrowed.
   (void)keep_file_private(file);
@@ -32,20 +101,22 @@ Store::Store(const std::filesystem::path& file, Locking locking) {
   db_.reset(raw);
   if (rc != SQLITE_OK) fail(raw, "cannot open " + file.string());
   sqlite3_extended_result_codes(raw, 1);
-  // An exclusive owner has nobody to wait for; shared users wait out each other's writes.
-  sqlite3_busy_timeout(raw, locking == Locking::Exclusive ? 0 : 5000);
+  sqlite3_busy_timeout(raw, 5000);
   // WAL with synchronous=NORMAL: a committed transaction is in the WAL file before the answer
   // goes out, so it survives the process being killed (only an OS crash can lose the tail).
-  if (locking == Locking::Exclusive) exec("PRAGMA locking_mode=EXCLUSIVE");
   try {
     exec("PRAGMA journal_mode=WAL");
   } catch (const StoreError&) {
     if ((sqlite3_errcode(raw) & 0xff) != SQLITE_BUSY) throw;
-    throw StoreError(file.string() + " is in use by another process (is another talvo-services running on this data directory?)");
+    throw StoreError(in_use(file));
   }
   exec("PRAGMA synchronous=NORMAL");
   exec("PRAGMA foreign_keys=ON");
   exec("CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");
+  if (locking == Locking::Exclusive) {
+    exec("PRAGMA wal_autocheckpoint=0");
+    checkpointer_ = std::make_unique<Checkpointer>(file);
+  }
 }
 
 Store::~Store() {

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/unique_fd.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -67,8 +69,11 @@ class Statement {
 
 class Store {
  public:
-  // Exclusive: this process keeps the file locked for its lifetime, which spares every statement
-  // its own lock round trip and stops a second server from opening the same data directory.
+  // Exclusive: this process owns the database for its lifetime. A lock file beside it (<file>.lock)
+  // stops a second server from opening the same data directory, and a thread of the store's own
+  // checkpoints the WAL every 200 ms, so that no handler on the I/O thread waits for the fsyncs
+  // of a checkpoint. Shared: other processes may open the file too; checkpoints run as SQLite's
+  // automatic ones, on the connection that commits.
   enum class Locking { Shared, Exclusive };
 
   // Opens (creating when needed) the database file, readable by this account only (0600).
@@ -102,7 +107,12 @@ class Store {
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
   };
+  class Checkpointer;
+  // In this order: the lock outlives the connections, and the checkpoint thread stops before the
+  // I/O connection closes (the last connection to close folds the WAL into the file).
+  UniqueFd lock_;
   std::unique_ptr<sqlite3, Closer> db_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
   int depth_ = 0;
 };

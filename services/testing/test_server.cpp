@@ -80,7 +80,6 @@ struct TestServer::Impl {
     config.data_dir = data_dir;
     config.sms_outbox = outbox;
     config.seed_demo = options.seed_demo;
-    config.exclusive_database = false;  // tests open the file beside the server
     config.latest_version = options.latest_version;
     config.required_version = options.required_version;
     config.before_thumbnails = options.before_thumbnails;
