@@ -17,3 +17,5 @@ echo "== 4. chunked vault upload (1 MiB chunks, 4 in flight) vs one streaming PO
 bench/services/chunk_upload.sh "$out"
 echo "== 5. group conversation: 200 members, one message a second each for 10 s, vs the bare hub fan-out"
 "$out/bench-services/talvo_bench_workspaces" 2>/dev/null
+echo "== 6. a 200 MiB message attachment through the workspace storage vs one streaming POST"
+STORAGE=workspace SIZE_MIB=200 bench/services/chunk_upload.sh "$out"
