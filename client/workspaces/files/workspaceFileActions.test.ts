@@ -1,10 +1,13 @@
 import { QueryClient } from '@tanstack/react-query';
-import { describe, expect, it } from 'vitest';
-import { queryKeys } from '../../core/state/queryKeys';
+import { describe, expect, it, vi } from 'vitest';
+
+const recorded = vi.hoisted(() => vi.fn(() => Promise.resolve()));
+vi.mock('../../notifications/usageEvents/recordUsageEvent', () => ({ recordUsageEvent: recorded }));
+import { mutationKeys, queryKeys } from '../../core/state/queryKeys';
 import type { WorkspaceService } from '../api/workspaceService';
 import type { Message } from '../workspaceRecords';
 import type { WorkspaceFile } from './filesView';
-import { deleteWorkspaceFile, ownsWorkspaceFile } from './workspaceFileActions';
+import { deleteWorkspaceFile, ownsWorkspaceFile, saveWorkspaceFileDetails } from './workspaceFileActions';
 
 const messages: Message[] = [
   { message_id: 'm1', sent_by: { user_id: 'me' }, attachments: [{ file_id: 'f1' }] },
@@ -51,5 +54,30 @@ describe('deleting a conversation file', () => {
     const { client, service, files } = setUp(() => Promise.reject(new Error('refused')));
     await expect(deleteWorkspaceFile(client, 'w1', 'f1', service)).rejects.toThrow('refused');
     expect(files()).toEqual(['f1', 'f2']);
+  });
+});
+
+describe('saving a conversation file’s details', () => {
+  it('shows the new name in the message and the file list before the service is asked, and records both edits', async () => {
+    const client = new QueryClient();
+    client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }), { workspaceId: 'w1', messages });
+    client.setQueryData(queryKeys.getWorkspaceFiles({ workspaceId: 'w1' }), [{ file_id: 'f2', name: 'old.pdf', description: '' }]);
+    const seen: unknown[] = [];
+    client.setMutationDefaults(mutationKeys.updateWorkspaceFile, {
+      mutationFn: (variables: unknown) => {
+        const inMessage = client.getQueryData<{ messages: Message[] }>(queryKeys.getWorkspaceMessages({ workspaceId: 'w1' }))?.messages[1].attachments?.[0];
+        seen.push({ variables, inMessage: inMessage?.name, inList: client.getQueryData<{ name: string }[]>(queryKeys.getWorkspaceFiles({ workspaceId: 'w1' }))?.[0].name });
+        return Promise.resolve();
+      },
+    });
+    await saveWorkspaceFileDetails(client, 'w1', { file_id: 'f2', name: 'old.pdf', description: '' }, {
+      name: 'new.pdf',
+      description: 'signed',
+      nameChanged: true,
+      descriptionTouched: true,
+    });
+    expect(seen).toEqual([{ variables: { workspaceId: 'w1', file: { file_id: 'f2', name: 'new.pdf', description: 'signed' } }, inMessage: 'new.pdf', inList: 'new.pdf' }]);
+    expect(recorded).toHaveBeenCalledWith('Workspace File Edited', 'f2');
+    expect(recorded).toHaveBeenCalledWith('Vault File - Name Updated', 'f2');
   });
 });
