@@ -194,3 +194,68 @@ test('a secure link is made from the conversation viewer for its file', async ({
   await expect(dialog.getByText('A secure link has been created')).toBeVisible();
   await context.close();
 });
+
+const SHARED_ITEMS = [
+  {
+    kind: 'note',
+    tab: 'Notes',
+    row: 'note-row',
+    action: 'Share Note',
+    create: async (name: string) => {
+      const note = (await callAs(await tokenOf(AVERY), 'POST', '/notes/notes', { name, content: '' })) as { note_id: string };
+      return note.note_id;
+    },
+    field: 'note_attachment_ids',
+    idOf: (attachment: Record<string, unknown>) => attachment.note_id,
+  },
+  {
+    kind: 'password',
+    tab: 'Passwords',
+    row: 'password-row',
+    action: 'Share Password',
+    create: async (name: string) => {
+      const [entry] = (await callAs(await tokenOf(AVERY), 'POST', '/passwords/passwords', [{ name, website_url: 'bank.example', user_name: 'avery' }])) as {
+        password_id: string;
+      }[];
+      return entry.password_id;
+    },
+    field: 'password_attachment_ids',
+    idOf: (attachment: Record<string, unknown>) => attachment.password_id,
+  },
+] as const;
+
+for (const item of SHARED_ITEMS) {
+  test(`a ${item.kind} shared from the vault goes into the chosen conversation`, async ({ browser }) => {
+    const workspaceId = await directWorkspace(AVERY, JORDAN);
+    const name = unique(`Shared ${item.kind}`);
+    const id = await item.create(name);
+
+    const { context, page } = await openAs(browser, AVERY);
+    await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Vault' }).click();
+    await page.getByRole('tab', { name: item.tab }).click();
+    await page.getByTestId(item.row).filter({ hasText: name }).click();
+    await page.getByRole('button', { name: item.action }).click();
+
+    const dialog = page.getByRole('dialog', { name: item.action });
+    await expect(dialog.getByText(name)).toBeVisible();
+    await expect(dialog.getByText(/^Modified: \w{3} \d{2} \d{4}$/)).toBeVisible();
+    await dialog.getByRole('radio', { name: fullName(JORDAN) }).check();
+    await dialog.getByRole('button', { name: 'Share' }).click();
+    await expect(page).toHaveURL(/\/workspaces$/);
+    await expect(page.getByTestId('workspace-title')).toHaveText(fullName(JORDAN));
+
+    const sent = page.waitForResponse((r) => r.url().endsWith(`/workspaces/${workspaceId}/messages`) && r.request().method() === 'POST');
+    await page.getByPlaceholder('Type message here...').press('Enter');
+    const body = (await sent).request().postDataJSON() as Record<string, unknown>;
+    expect(body[item.field]).toEqual([id]);
+    await expect
+      .poll(async () => {
+        const page = (await callAs(await tokenOf(JORDAN), 'GET', `/workspace/workspaces/${workspaceId}/messages/latest?limit=20`)) as {
+          messages: { attachments?: Record<string, unknown>[] }[];
+        };
+        return page.messages.some((m) => m.attachments?.some((a) => String(item.idOf(a)) === String(id) && a.name === name));
+      }, LIVE)
+      .toBe(true);
+    await context.close();
+  });
+}
