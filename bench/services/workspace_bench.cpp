@@ -3,7 +3,11 @@
 // Prints delivered/sent (every message goes to all 200 members, the sender included) and the
 // latency from just before the POST to the member's client reading "new-workspace-message",
 // against the same fan-out published straight into the hub earlier in the same run.
+// usage: talvo_bench_workspaces [BUSY_LOOPS]: that many threads spin for the whole run, to show a
+// machine whose cores are taken (run it under taskset to pin both).
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -60,7 +64,25 @@ void print(const char* label, const Phase& phase) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int busy_loops = argc > 1 ? std::atoi(argv[1]) : 0;
+  std::atomic<bool> spinning{true};
+  std::vector<std::thread> spinners;
+  for (int i = 0; i < busy_loops; ++i) {
+    spinners.emplace_back([&] {
+      while (spinning.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  struct StopSpinning {
+    std::atomic<bool>& flag;
+    std::vector<std::thread>& threads;
+    ~StopSpinning() {
+      flag = false;
+      for (std::thread& thread : threads) thread.join();
+    }
+  } stop_spinning{spinning, spinners};
+
   t::TestServer server;
   std::vector<t::Session> members;
   std::vector<std::string> user_ids;
@@ -148,8 +170,8 @@ int main() {
 
   std::vector<std::int64_t> posts;
   for (const auto& part : post_ns) posts.insert(posts.end(), part.begin(), part.end());
-  std::printf("group of %d members, each connected and sending one message a second for %d s (%d messages)\n",
-              kMembers, kSeconds, messages);
+  std::printf("group of %d members, each connected and sending one message a second for %d s (%d messages); %d busy loops\n",
+              kMembers, kSeconds, messages, busy_loops);
   print("reference: the same fan-out published into the hub", reference);
   print("messages: POST .../messages to new-workspace-message at every member", sent);
   std::printf("  POST answered p50 %.2f ms  p99 %.2f ms; refused %d\n", percentile_ms(posts, 0.5),
