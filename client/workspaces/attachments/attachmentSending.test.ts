@@ -59,12 +59,16 @@ function serviceAnswer(request: SendMessageRequest): Message {
     content: request.content,
     date_delivered: new Date().toISOString(),
     sent_by: { user_id: 'u1' },
-    attachments: (request.attachments ?? []).map((info, i) => ({
-      ...info,
-      file_id: `f${i + 9}`,
-      storage_key: `k${i + 9}`,
-      status: { status_id: 4, description: 'Waiting for Contents' },
-    })),
+    attachments: [
+      ...(request.attachments ?? []).map((info, i) => ({
+        ...info,
+        file_id: `f${i + 9}`,
+        storage_key: `k${i + 9}`,
+        status: { status_id: 4, description: 'Waiting for Contents' },
+      })),
+      // A vault file travels by id and arrives as a conversation file of its own.
+      ...(request.vault_attachment_ids ?? []).map((id) => ({ file_id: `copy-of-${id}`, name: 'lease.pdf', content_type: 'application/pdf', status: { status_id: 4, description: 'Available' } })),
+    ],
   };
 }
 
@@ -124,8 +128,9 @@ describe('sending with attachments', () => {
 
     release();
     await vi.waitFor(() => expect(messagesOf(client)[0]?.message_id).toBe('m9'));
-    const [picked] = messagesOf(client)[0]?.attachments ?? [];
+    const [picked, fromVault] = messagesOf(client)[0]?.attachments ?? [];
     expect(picked).toMatchObject({ file_id: 'f9', storage_key: 'k9', status: { description: 'Available' }, correlation_id: file.correlation_id });
+    expect(fromVault).toMatchObject({ file_id: 'copy-of-v7', status: { description: 'Available' } });
     expect(client.getQueryData(queryKeys.getWorkspaceFileThumbnail({ workspaceId: 'w1', fileId: 'f9', size: 'lg' }))).toBe(picture);
   });
 

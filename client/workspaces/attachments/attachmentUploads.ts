@@ -15,7 +15,7 @@ import { isPictureType } from '../../vault/upload/uploadSource';
 import { THUMBNAIL_SIZE } from '../../vault/vaultCache';
 import { FILE_STATUS } from '../../vault/vaultRecords';
 import type { AttachmentInfo } from '../api/workspaceService';
-import { appendMessage, updateMessage } from '../messages/messageCache';
+import { appendMessage, replaceMessage, updateMessage } from '../messages/messageCache';
 import type { Message, MessageAttachment } from '../workspaceRecords';
 import { isComputerFile, isFileItem, itemSort, type QueueItem } from './queueItems';
 
@@ -165,6 +165,27 @@ export async function uploadWorkspaceAttachments(
   useAppStore.getState().setSharedFilesToUpload([]);
 }
 
+/** The answer's attachments, those of the uploaded picked files marked available (the answer predates their contents). */
+function withUploaded(record: Message, sent: readonly AttachmentInfo[]): Message {
+  const uploaded = new Set(sent.map((info) => info.correlation_id));
+  const attachments = record.attachments?.map((a) =>
+    a.correlation_id !== undefined && uploaded.has(String(a.correlation_id)) ? { ...a, status: { status_id: 4, description: FILE_STATUS.available } } : a,
+  );
+  return attachments ? { ...record, attachments } : record;
+}
+
+/**
+ * A confirmed message. Files that travel by id (vault and conversation files) become copies with
+ * ids of the service's that the local copy cannot match, so then the answer's attachments replace
+ * the local ones.
+ */
+export function confirmSent(client: QueryClient, record: Message, sent: readonly AttachmentInfo[] = []): void {
+  appendMessage(client, record, { filesAreDoneUploading: true });
+  const picked = new Set(sent.map((info) => info.correlation_id));
+  const byId = (record.attachments ?? []).some((a) => a.file_id !== undefined && !(a.correlation_id !== undefined && picked.has(String(a.correlation_id))));
+  if (byId) replaceMessage(client, withUploaded(record, sent));
+}
+
 /**
  * After the service accepted a message with picked files: their uploads, then the merge that marks
  * them available. When an upload fails the message still takes its service id, so that its waiting
@@ -181,7 +202,7 @@ export async function finishSendWithUploads(client: QueryClient, workspaceId: st
     appendMessage(client, record);
     return;
   }
-  appendMessage(client, record, { filesAreDoneUploading: true });
+  confirmSent(client, record, sent);
 }
 
 /**
@@ -201,9 +222,5 @@ export async function finishEditWithUploads(client: QueryClient, workspaceId: st
     updateMessage(client, edit);
     return;
   }
-  const uploaded = new Set(sent.map((info) => info.correlation_id));
-  const attachments = record.attachments?.map((a) =>
-    a.correlation_id !== undefined && uploaded.has(String(a.correlation_id)) ? { ...a, status: { status_id: 4, description: FILE_STATUS.available } } : a,
-  );
-  updateMessage(client, { ...edit, ...(attachments ? { attachments } : {}) }, { filesAreDoneUploading: true });
+  updateMessage(client, withUploaded(edit, sent) as typeof edit, { filesAreDoneUploading: true });
 }

@@ -9,10 +9,10 @@ import { useAppStore } from '../../core/state/store/appStore';
 import { isClientMadeId } from '../../vault/fileIds';
 import { showVaultToast } from '../../vault/vaultToasts';
 import type { SendMessageVariables, UpdateMessageVariables } from '../api/registerWorkspaceOperations';
-import { filesLost, finishEditWithUploads, finishSendWithUploads } from '../attachments/attachmentUploads';
+import { confirmSent, filesLost, finishEditWithUploads, finishSendWithUploads } from '../attachments/attachmentUploads';
 import { workspaceService, type EditMessageRequest, type SendMessageRequest } from '../api/workspaceService';
 import type { Message, MessageEdit, WorkspaceMessages } from '../workspaceRecords';
-import { appendMessage, deleteMessage, flagMessage, replaceMessage, updateMessage } from './messageCache';
+import { deleteMessage, flagMessage, replaceMessage, updateMessage } from './messageCache';
 import { NOT_DELIVERED, removeFromList, sortNewestFirst, updateInList } from './messageRules';
 
 export const MESSAGE_KIND = 'message';
@@ -184,7 +184,7 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
         const confirmed = { ...message, workspace_id: message.workspace_id ?? workspaceId, optimistic_message_id: message.optimistic_message_id ?? entry.recordId };
         const { request } = entry.fields as unknown as SendFields;
         if (request.attachments?.length) void finishSendWithUploads(client, workspaceId, confirmed, request.attachments);
-        else appendMessage(client, confirmed, { filesAreDoneUploading: true });
+        else confirmSent(client, confirmed);
       } else if (entry.action === 'update') {
         const { request } = entry.fields as unknown as EditFields;
         if (request.new_attachments?.length) void finishEditWithUploads(client, workspaceId, { ...message, message_id: entry.recordId }, request.new_attachments);
