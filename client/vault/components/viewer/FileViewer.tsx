@@ -1,6 +1,7 @@
 import { ActionIcon, Box, Button, Group, Modal, Text, UnstyledButton } from '@mantine/core';
 import { useCallback, useEffect, useState } from 'react';
 import { useLayoutMode } from '../../../core/ui/useLayoutMode';
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
@@ -11,6 +12,7 @@ import { PdfPreview } from './PdfPreview';
 import { PicturePreview } from './PicturePreview';
 import { VideoPreview } from './VideoPreview';
 import { ViewerActions, type ViewerDialog } from './ViewerActions';
+import classes from './viewer.module.css';
 import { indexAfterDelete, stripWindow, viewerKeyAction } from './viewerRules';
 import type { ViewerVariant } from './viewerVariant';
 
@@ -41,6 +43,7 @@ interface FileViewerProps {
 /** The full-window viewer: one slide per file, a strip of small slides, and the actions. */
 export function FileViewer({ files, startIndex, onClose, variant }: FileViewerProps) {
   const narrow = useLayoutMode() === 'narrow';
+  useReturnFocus();
   const [dialog, setDialog] = useState<ViewerDialog>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const count = files.length;
@@ -97,6 +100,17 @@ export function FileViewer({ files, startIndex, onClose, variant }: FileViewerPr
     setLastIndex(next);
   };
 
+  const previous = (
+    <Button variant="subtle" className={classes.step} disabled={shown <= 0} onClick={() => show(shown - 1)} style={{ flexShrink: 0 }}>
+      Previous
+    </Button>
+  );
+  const next = (
+    <Button variant="subtle" className={classes.step} disabled={shown >= count - 1} onClick={() => show(shown + 1)} style={{ flexShrink: 0 }}>
+      Next
+    </Button>
+  );
+
   return (
     <Modal
       opened
@@ -105,13 +119,15 @@ export function FileViewer({ files, startIndex, onClose, variant }: FileViewerPr
       withCloseButton={false}
       closeOnEscape={false}
       transitionProps={{ duration: 0 }}
-      aria-label="File viewer"
+      // The title names the dialog; its header stays hidden, the viewer draws its own top row.
+        title="File viewer"
       styles={{
-        content: { background: '#0c0e12', color: '#fff', display: 'flex', flexDirection: 'column' },
+        content: { background: '#0c0e12', color: '#fff', display: 'flex', flexDirection: 'column', height: '100dvh', maxHeight: '100dvh', overflow: 'hidden' },
+        header: { display: 'none' },
         body: { flex: 1, display: 'flex', flexDirection: 'column', padding: 0, minHeight: 0 },
       }}
     >
-      <Group justify="space-between" px="lg" py="sm" wrap="nowrap">
+      <Group justify="space-between" px="lg" py="sm" wrap="nowrap" style={{ flexShrink: 0 }}>
         <Text fw={600} truncate data-testid="viewer-file-name">
           {current?.name}
         </Text>
@@ -122,19 +138,26 @@ export function FileViewer({ files, startIndex, onClose, variant }: FileViewerPr
           </ActionIcon>
         </Group>
       </Group>
-      <Group wrap="nowrap" gap="md" px="md" style={{ flex: 1, minHeight: 0 }}>
-        <Button variant="subtle" color="gray" disabled={shown <= 0} onClick={() => show(shown - 1)}>
-          Previous
-        </Button>
-        <Box style={{ flex: 1, minWidth: 0, height: '100%', display: 'grid', placeItems: 'center' }}>
-          {current && <Preview key={shownId} file={current} narrow={narrow} />}
+      {/* The preview fills what the name row, the step buttons and the strip leave, and never more:
+          the picture, the page controls and the strip cannot overlap at any window size. */}
+      <Box style={{ flex: 1, minHeight: 0, display: 'flex', alignItems: 'center', gap: 'var(--mantine-spacing-md)', padding: '0 var(--mantine-spacing-md)' }}>
+        {!narrow && previous}
+        <Box style={{ flex: 1, minWidth: 0, alignSelf: 'stretch', position: 'relative' }}>
+          {/* Flex, not grid: a grid row would grow to the picture's own height instead of holding it. */}
+          <Box style={{ position: 'absolute', inset: 0, display: 'flex', alignItems: 'center', justifyContent: 'center', overflow: 'hidden' }}>
+            {current && <Preview key={shownId} file={current} narrow={narrow} />}
+          </Box>
         </Box>
-        <Button variant="subtle" color="gray" disabled={shown >= count - 1} onClick={() => show(shown + 1)}>
-          Next
-        </Button>
-      </Group>
+        {!narrow && next}
+      </Box>
+      {narrow && (
+        <Group justify="space-between" px="md" pt="xs" style={{ flexShrink: 0 }}>
+          {previous}
+          {next}
+        </Group>
+      )}
       {count >= 2 && (
-        <Group justify="center" gap="sm" py="md" data-testid="viewer-strip">
+        <Group justify="center" gap="sm" py="md" wrap="nowrap" data-testid="viewer-strip" style={{ flexShrink: 0 }}>
           {stripWindow(count, shown).map((i, slot) =>
             i === null ? (
               <Box key={`empty-${slot}`} w={STRIP_SLIDE} h={STRIP_SLIDE} />

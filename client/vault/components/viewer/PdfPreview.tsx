@@ -1,11 +1,29 @@
 import { Button, Group, RingProgress, Stack, Text } from '@mantine/core';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { isClientMadeId } from '../../fileIds';
 import type { VaultFile } from '../../vaultRecords';
 import { FileKindIcon } from '../tiles/FileKindIcon';
 import { useContentAddress, useLocalContents } from '../tiles/fileQueries';
 import type { PdfHandle } from './pdfDocument';
 import { PageRenderer, PdfLoad } from './pdfSequencing';
+
+/** The page's CSS width: the layout's width, or less where the space for it is narrower. */
+function pageWidth(narrow: boolean, room: number): number {
+  return Math.max(1, Math.min(narrow ? 400 : 600, Math.floor(room)));
+}
+
+/** The width of an element, followed as the window changes. */
+function useWidth(): [React.RefCallback<HTMLElement>, number] {
+  const [width, setWidth] = useState(0);
+  const ref = useCallback((element: HTMLElement | null) => {
+    if (!element) return;
+    setWidth(element.clientWidth);
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, width];
+}
 
 /** The PDF icon and "View"; then the document one page at a time. A document that cannot load keeps the circle. */
 export function PdfPreview({ file, narrow }: { file: VaultFile; narrow: boolean }) {
@@ -17,7 +35,8 @@ export function PdfPreview({ file, narrow }: { file: VaultFile; narrow: boolean 
   const [pdf, setPdf] = useState<PdfHandle | null>(null);
   const [page, setPage] = useState(1);
   const canvas = useRef<HTMLCanvasElement>(null);
-  const width = narrow ? 400 : 600;
+  const [measure, room] = useWidth();
+  const width = pageWidth(narrow, room);
 
   useEffect(() => {
     if (!viewing || !source) return;
@@ -53,8 +72,8 @@ export function PdfPreview({ file, narrow }: { file: VaultFile; narrow: boolean 
   );
   useEffect(() => () => renderer?.stop(), [renderer]);
   useEffect(() => {
-    renderer?.show({ page, width }).catch(() => undefined);
-  }, [renderer, page, width]);
+    if (room > 0) renderer?.show({ page, width }).catch(() => undefined);
+  }, [renderer, page, width, room]);
 
   if (!viewing) {
     return (
@@ -75,12 +94,20 @@ export function PdfPreview({ file, narrow }: { file: VaultFile; narrow: boolean 
       />
     );
   }
+  // The page scrolls inside what the viewer leaves it; the page controls stay below it, on screen.
   return (
-    <Stack align="center" gap="sm" style={{ maxHeight: '100%' }}>
-      <div style={{ overflow: 'auto', maxHeight: 'calc(100vh - 260px)', background: '#fff' }}>
-        <canvas ref={canvas} aria-label={`Page ${page}`} />
+    <Stack align="center" gap="sm" w="100%" h="100%" py="xs">
+      {/* Focusable, so that a page taller than the space scrolls by the keyboard too. */}
+      <div
+        ref={measure}
+        tabIndex={0}
+        role="region"
+        aria-label="Document page"
+        style={{ flex: 1, minHeight: 0, width: '100%', overflow: 'auto', display: 'flex', justifyContent: 'center' }}
+      >
+        <canvas ref={canvas} aria-label={`Page ${page}`} style={{ background: '#fff', alignSelf: 'flex-start' }} />
       </div>
-      <Group gap="md">
+      <Group gap="md" justify="center" style={{ flexShrink: 0 }}>
         <Button size="xs" variant="default" disabled={page <= 1} onClick={() => setPage(page - 1)}>
           Previous Page
         </Button>

@@ -41,7 +41,8 @@ export function PicturePreview({ file }: { file: VaultFile }) {
         doubleClick={{ mode: 'reset', disabled: !zoomed }}
         onTransform={(_ref, state) => setZoomed(state.scale > 1.001)}
       >
-        <TransformComponent wrapperStyle={{ width: '100%', height: '100%' }} contentStyle={{ width: '100%', height: '100%', display: 'grid', placeItems: 'center' }}>
+        {/* Flex, not grid: the picture's max-height then holds against the viewer's space, not its own size. */}
+        <TransformComponent wrapperStyle={{ width: '100%', height: '100%' }} contentStyle={{ width: '100%', height: '100%', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
           <img
             ref={source}
             alt={file.name ?? ''}
