@@ -18,7 +18,7 @@ export function EmptyState({ heading, text }: { heading: string; text: string })
 export function EmptyPage({ title, heading, text }: { title: string; heading: string; text: string }) {
   return (
     <Stack h="100%" gap={0}>
-      <Title order={2} p="lg" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }}>
+      <Title order={1} size="h2" p="lg" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }}>
         {title}
       </Title>
       <EmptyState heading={heading} text={text} />

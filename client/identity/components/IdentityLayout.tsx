@@ -36,7 +36,7 @@ export function CodeDeliveryNotes() {
 export function CodeSentHeader({ mobileNumber }: { mobileNumber: string }) {
   return (
     <Stack gap={6}>
-      <Title order={2}>{TEXTS.codeHeading}</Title>
+      <Title order={1} size="h2">{TEXTS.codeHeading}</Title>
       <Text size="sm">{TEXTS.codeSentTo}</Text>
       <Text size="sm" fw={600} data-testid="code-sent-to">{formatInternational(mobileNumber)}</Text>
     </Stack>

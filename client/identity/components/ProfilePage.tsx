@@ -34,7 +34,7 @@ export default function ProfilePage({ onSignOut, isSigningOut, onRequestSupport 
     <Stack data-testid="ProfilePage" gap={0} h="100%">
       <Group justify="space-between" p="lg" style={{ borderBottom: '1px solid var(--mantine-color-gray-3)' }} wrap="nowrap">
         {narrow && <Text size="sm" c="dimmed">v{CLIENT_VERSION}</Text>}
-        <Title order={2}>Profile</Title>
+        <Title order={1} size="h2">Profile</Title>
         <Button variant="subtle" onClick={onRequestSupport}>{narrow ? 'Support' : 'Request Support'}</Button>
       </Group>
       <Box p="xl" style={{ flex: 1, overflowY: 'auto' }}>

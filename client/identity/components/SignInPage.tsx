@@ -34,7 +34,7 @@ function NumberStep({ mobileNumber, onNumberChange, onCodeSent, wide, error, set
 
   return (
     <>
-      <Title order={2}>{TEXTS.signInHeading}</Title>
+      <Title order={1} size="h2">{TEXTS.signInHeading}</Title>
       <PhoneNumberField value={mobileNumber} onChange={onNumberChange} onSubmit={() => void sendCode()} placeholder="Mobile Number" error={error} autoFocus />
       <Button onClick={() => void sendCode()} disabled={!isPossibleNumber(mobileNumber)} loading={sending} fullWidth>
         Get Code

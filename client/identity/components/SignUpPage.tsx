@@ -72,7 +72,7 @@ function DetailsStep({ account, setAccount, photo, setPhoto, onCodeSent }: {
 
   return (
     <>
-      <Title order={2}>{TEXTS.signUpHeading}</Title>
+      <Title order={1} size="h2">{TEXTS.signUpHeading}</Title>
       <ProfilePhotoPicker
         avatar={<UserAvatar person={{ first_name: account.firstName, last_name: account.lastName }} size={96} localPhotoUrl={photo?.url} />}
         onSave={savePhoto}
@@ -177,7 +177,7 @@ function CreationStep({ account, photo }: { account: NewAccount; photo: ChosenPh
   return (
     <Stack align="center" gap="md">
       <PrivacyIllustration />
-      <Title order={2} ta="center">{TEXTS.privacyHeading}</Title>
+      <Title order={1} size="h2" ta="center">{TEXTS.privacyHeading}</Title>
       <Text ta="center">{TEXTS.privacyText}</Text>
       <TermsLinks />
       <Checkbox label={TEXTS.agreeToTerms} checked={agreed} onChange={(e) => setAgreed(e.currentTarget.checked)} />

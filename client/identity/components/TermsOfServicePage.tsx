@@ -27,7 +27,7 @@ export default function TermsOfServicePage() {
   return (
     <Box data-testid="TermsOfServicePage" style={{ display: 'flex', justifyContent: 'center', height: '100%' }} p="md">
       <Stack w="100%" maw={720} gap="md" style={{ minHeight: 0 }}>
-        <Title order={2}>{TERMS_OF_USE_TITLE}</Title>
+        <Title order={1} size="h2">{TERMS_OF_USE_TITLE}</Title>
         <ScrollArea style={{ flex: 1, minHeight: 0 }} type="auto" offsetScrollbars>
           <Stack gap="sm">
             {TERMS_OF_USE.map((section) => (

@@ -39,7 +39,7 @@ export default function PeoplePage() {
 
   const list = (
     <Stack gap={0} h="100%" w={wide ? 380 : '100%'} style={{ borderRight: wide ? '1px solid var(--mantine-color-gray-3)' : undefined, flexShrink: 0 }}>
-      <Title order={2} p="lg" pb="sm">Connections</Title>
+      <Title order={1} size="h2" p="lg" pb="sm">Connections</Title>
       <Box px="lg" pb="sm">
         <TextInput
           placeholder="Search"

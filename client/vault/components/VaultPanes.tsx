@@ -1,4 +1,4 @@
-import { Box, Button, Center, Group, Stack, Text } from '@mantine/core';
+import { Box, Button, Center, Group, Stack, Text, Title, VisuallyHidden } from '@mantine/core';
 
 interface VaultPanesProps {
   narrow: boolean;
@@ -28,9 +28,9 @@ export function VaultPanes({ narrow, tabs, search, list, listTestId, bottom, rig
       {!showRightAlone && (
         <Stack gap={0} h="100%" w={narrow ? '100%' : 340} style={{ borderRight: narrow ? undefined : '1px solid var(--mantine-color-gray-3)', flexShrink: 0 }}>
           <Box px="lg" pt="lg">
-            <Text fw={700} fz={26}>
+            <Title order={1} fw={700} fz={26}>
               Vault
-            </Text>
+            </Title>
           </Box>
           {tabs}
           <Box px="lg" py="sm">
@@ -46,6 +46,8 @@ export function VaultPanes({ narrow, tabs, search, list, listTestId, bottom, rig
         <Stack gap={0} style={{ flex: 1, minWidth: 0 }} h="100%">
           {showRightAlone && (
             <Box px="md" pt="sm">
+              {/* The page's heading while its visible title is off screen with the list. */}
+              <VisuallyHidden component="h1">Vault</VisuallyHidden>
               <Button variant="subtle" onClick={onBack}>
                 Back
               </Button>

@@ -1,4 +1,4 @@
-import { ActionIcon, Badge, Box, Group, Stack, Tabs, Text } from '@mantine/core';
+import { ActionIcon, Badge, Box, Group, Stack, Tabs, Title } from '@mantine/core';
 import { useCallback, useState } from 'react';
 import { Virtuoso } from 'react-virtuoso';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -65,9 +65,9 @@ export function WorkspaceListPane({ wide, tab, tabRows, rows, badges, activity, 
   return (
     <Stack gap={0} h="100%" w={wide ? 340 : '100%'} style={{ borderRight: wide ? '1px solid var(--mantine-color-gray-3)' : undefined, flexShrink: 0 }}>
       <Group px="lg" pt="lg" justify="space-between">
-        <Text fw={700} fz={26}>
+        <Title order={1} fw={700} fz={26}>
           Messages
-        </Text>
+        </Title>
         {tab === GROUPS_TAB && !isSupportAccount({ role_id: ownRoleId }) && (
           <ActionIcon color="green" radius="xl" size="lg" aria-label="Create Group" title="Create Group" disabled={!online} onClick={() => setCreating(true)}>
             <PlusIcon />
