@@ -21,10 +21,25 @@ describe('password list rules', () => {
     expect(passwordInitials(entry)).toBe(initials);
   });
 
-  it('searches names only, ignoring letter case', () => {
-    const list = [named('My Bank'), { password_id: 'w', website_url: 'bank.example' }, named('Mail')];
-    expect(searchPasswords(list, 'BANK').map((e) => e.password_id)).toEqual(['My Bank']);
-    expect(searchPasswords(list, '')).toHaveLength(3);
+  describe('search', () => {
+    const list: PasswordEntry[] = [
+      { password_id: 'bank', name: 'My Bank', website_url: 'mybank.example', user_name: 'ada' },
+      { password_id: 'mail', name: 'Mail', website_url: 'post.example', user_name: 'ada.lovelace@post.example', password: 'bankrupt', password_notes: 'shared with bank' },
+      { password_id: 'bare', website_url: 'forum.example' },
+      { password_id: 'nameless' },
+    ];
+    it.each<[string, string[]]>([
+      ['BANK', ['bank']],
+      ['forum', ['bare']],
+      ['lovelace', ['mail']],
+      ['ADA', ['bank', 'mail']],
+      ['  post  ', ['mail']],
+      ['rupt', []],
+      ['', ['bank', 'mail', 'bare', 'nameless']],
+      ['   ', ['bank', 'mail', 'bare', 'nameless']],
+    ])('"%s" finds %j: name, website and user name, never the password or its notes', (term, ids) => {
+      expect(searchPasswords(list, term).map((e) => e.password_id)).toEqual(ids);
+    });
   });
 
   it('puts created entries in front, replacing those with the same id', () => {

@@ -27,10 +27,11 @@ export function passwordInitials(entry: PasswordEntry): string {
   return first.toUpperCase() + second.toLowerCase();
 }
 
+/** Entries whose name, website or user name holds the term, ignoring case and the term's outer spaces. */
 export function searchPasswords(list: readonly PasswordEntry[], term: string): PasswordEntry[] {
-  if (!term) return [...list];
-  const needle = term.toLowerCase();
-  return list.filter((entry) => !!entry.name && entry.name.toLowerCase().includes(needle));
+  const needle = term.trim().toLowerCase();
+  if (!needle) return [...list];
+  return list.filter((entry) => [entry.name, entry.website_url, entry.user_name].some((field) => !!field && field.toLowerCase().includes(needle)));
 }
 
 export function findPassword(list: readonly PasswordEntry[] | undefined, id: PasswordEntry['password_id']): PasswordEntry | undefined {

@@ -1,13 +1,17 @@
 import { Button, Group, ScrollArea, Stack, Table, Title } from '@mantine/core';
 import type { ImportedEntry } from '../passwordImport';
 
-/** The rows as read (cells are text, never markup), with "Cancel" and "Import". */
+// Shown for any password read, whatever its length, so that the preview gives none of it away.
+const MASK = '••••••••';
+
+/** The rows as read (cells are text, never markup; passwords masked), with "Cancel" and "Import". */
 export function ImportPreview({ entries, onCancel, onImport }: { entries: ImportedEntry[]; onCancel: () => void; onImport: () => void }) {
   return (
     <Stack gap="md" p="lg" h="100%">
       <Title order={3}>Import Password(s)</Title>
-      <ScrollArea style={{ flex: 1 }}>
-        <Table striped aria-label="Passwords to import">
+      {/* Fixed columns that wrap long values: the table fits its pane and never scrolls sideways. */}
+      <ScrollArea style={{ flex: 1 }} scrollbars="y" viewportProps={{ tabIndex: 0, 'aria-label': 'Passwords to import, scrollable' }}>
+        <Table striped aria-label="Passwords to import" layout="fixed" style={{ overflowWrap: 'anywhere' }}>
           <Table.Thead>
             <Table.Tr>
               <Table.Th>Website</Table.Th>
@@ -23,7 +27,7 @@ export function ImportPreview({ entries, onCancel, onImport }: { entries: Import
                 <Table.Td>{entry.website_url}</Table.Td>
                 <Table.Td>{entry.user_name}</Table.Td>
                 <Table.Td>{entry.name}</Table.Td>
-                <Table.Td>{entry.password}</Table.Td>
+                <Table.Td>{entry.password ? MASK : ''}</Table.Td>
                 <Table.Td>{entry.notes}</Table.Td>
               </Table.Tr>
             ))}

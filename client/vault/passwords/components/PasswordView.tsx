@@ -1,12 +1,13 @@
 import { ActionIcon, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
-import { openExternal, writeClipboardText } from '../../../core/host/host';
+import { openExternal, readClipboardText, writeClipboardText } from '../../../core/host/host';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { failureText } from '../../../core/http/httpClient';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
 import { LabelledField } from '../../components/LabelledField';
 import { showVaultToast } from '../../vaultToasts';
+import { CLEAR_AFTER_MS, copyAndClearLater } from '../clipboardClearing';
 import type { DecryptResult } from '../passwordCipher';
 import { passwordTitle } from '../passwordList';
 import type { PasswordEntry } from '../passwordRecords';
@@ -20,10 +21,14 @@ export function websiteTarget(url: string): string {
   return url.includes('https') ? url : `https://${url}`;
 }
 
+const CLIPBOARD = { write: writeClipboardText, read: readClipboardText };
+
 async function copy(text: string, what: 'Username' | 'Password'): Promise<void> {
   try {
-    await writeClipboardText(text);
-    showVaultToast({ title: 'Copied', message: `${what} copied to clipboard.`, status: 'success', duration: 2000, closable: true });
+    const clearing = what === 'Password' ? await copyAndClearLater(CLIPBOARD, text) : (await writeClipboardText(text), false);
+    // The promise of clearing is a second sentence: it stays up long enough to be read.
+    const message = `${what} copied to clipboard.${clearing ? ` It will be cleared from the clipboard in ${CLEAR_AFTER_MS / 1000} seconds.` : ''}`;
+    showVaultToast({ title: 'Copied', message, status: 'success', duration: clearing ? 5000 : 2000, closable: true });
   } catch (error) {
     showVaultToast({ message: failureText(error), status: 'error', duration: 6000, closable: true });
   }
