@@ -195,6 +195,35 @@ test('a secure link is made from the conversation viewer for its file', async ({
   await context.close();
 });
 
+test('the sender renames a file of theirs from the conversation viewer and deletes it', async ({ browser }) => {
+  const workspaceId = await directWorkspace(AVERY, JORDAN);
+  await postVaultFiles(AVERY, workspaceId, unique('A clip'), ['Bouncing Ball.webm']);
+  const renamed = unique('Ball').replace(' ', '-');
+  const listed = async () =>
+    ((await callAs(await tokenOf(JORDAN), 'GET', `/workspace/workspaces/${workspaceId}/files`)) as WorkspaceFileRecord[]).map((f) => f.name);
+
+  const { context, page } = await openAs(browser, AVERY);
+  await openFilesView(page, fullName(JORDAN));
+  await page.getByTestId('workspace-files-view').getByRole('button', { name: 'Bouncing Ball.webm' }).click();
+  await expect(page.getByTestId('viewer-file-name')).toHaveText('Bouncing Ball.webm');
+  await page.getByRole('button', { name: 'Actions' }).click();
+  await page.getByRole('menuitem', { name: 'View Details' }).click();
+  const details = page.getByRole('dialog', { name: 'File Details' });
+  await details.getByRole('textbox', { name: 'File Name' }).fill(renamed);
+  const saved = page.waitForResponse((r) => r.url().includes(`/workspaces/${workspaceId}/files/`) && r.request().method() === 'PUT');
+  await details.getByRole('button', { name: 'Save Changes' }).click();
+  expect((await saved).request().postDataJSON()).toEqual({ name: `${renamed}.webm`, description: '' });
+  await expect(page.getByTestId('viewer-file-name')).toHaveText(`${renamed}.webm`);
+  await expect.poll(listed, LIVE).toContain(`${renamed}.webm`);
+
+  await page.getByRole('button', { name: 'Actions' }).click();
+  await page.getByRole('menuitem', { name: 'Delete File(s)' }).click();
+  await page.getByRole('dialog', { name: 'Are you sure?' }).getByRole('button', { name: 'Delete' }).click();
+  await expect(page.getByTestId('workspace-files-view').getByRole('button', { name: `${renamed}.webm` })).toHaveCount(0);
+  await expect.poll(listed, LIVE).not.toContain(`${renamed}.webm`);
+  await context.close();
+});
+
 const SHARED_ITEMS = [
   {
     kind: 'note',
