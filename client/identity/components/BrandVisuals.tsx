@@ -62,7 +62,7 @@ export function BrandPanel() {
       p="xl"
     >
       <Stack align="center" maw={420} gap="lg" p="xl" style={{ background: 'rgba(11, 61, 145, .72)', borderRadius: 16 }}>
-        <Box c="white"><Logo /></Box>
+        <Box c="white"><Logo letter="#0b3d91" /></Box>
         <Text ta="center" size="lg" fw={500}>{TEXTS.vision}</Text>
       </Stack>
     </Box>

@@ -9,6 +9,7 @@ import { mutationKeys, queryKeys } from '../../../core/state/queryKeys';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
+import { BulletedListIcon, ToDoListIcon, TrashIcon } from '../../../core/ui/icons';
 import { ConfirmDelete } from '../../components/viewer/DeleteFilesConfirm';
 import { cachedNotes, findNote } from '../noteCache';
 import { loadDocument, serialiseDocument, type Mark, type NoteDocument } from '../noteDocument';
@@ -93,9 +94,10 @@ function Block(props: RenderElementProps) {
     case 'block-quote':
       return <blockquote {...attributes}>{children}</blockquote>;
     case 'heading-one':
-      return <h1 {...attributes}>{children}</h1>;
+      // One level below the screen's own heading: a note's headings are sections of it.
+      return <h2 {...attributes} style={{ fontSize: '2em' }}>{children}</h2>;
     case 'heading-two':
-      return <h2 {...attributes}>{children}</h2>;
+      return <h3 {...attributes} style={{ fontSize: '1.5em' }}>{children}</h3>;
     case 'link':
       return (
         <span {...attributes} style={{ textDecoration: 'underline' }}>
@@ -107,9 +109,9 @@ function Block(props: RenderElementProps) {
   }
 }
 
-const BLOCK_BUTTONS: { type: BlockButton; label: string; glyph: string }[] = [
-  { type: 'bulleted-list', label: 'Bulleted List', glyph: '•' },
-  { type: 'check-list-item', label: 'To Do', glyph: '☑' },
+const BLOCK_BUTTONS: { type: BlockButton; label: string; glyph: React.ReactNode }[] = [
+  { type: 'bulleted-list', label: 'Bulleted List', glyph: <BulletedListIcon /> },
+  { type: 'check-list-item', label: 'To Do', glyph: <ToDoListIcon /> },
 ];
 
 const MARK_BUTTONS: { mark: Mark; label: string; glyph: React.ReactNode }[] = [
@@ -322,15 +324,19 @@ export function NoteEditor({ noteId }: { noteId: string }) {
             <Text size="sm" c="dimmed" data-testid="note-saved-at">
               Auto-saved at {savedAt}
             </Text>
-            <ActionIcon variant="subtle" color="red" aria-label="Delete Note" onClick={() => setConfirmingDelete(true)}>
-              🗑
-            </ActionIcon>
+            <Tooltip label="Delete Note">
+              <ActionIcon variant="subtle" color="red" aria-label="Delete Note" onClick={() => setConfirmingDelete(true)}>
+                <TrashIcon />
+              </ActionIcon>
+            </Tooltip>
           </Group>
         </Group>
         <Box px="lg" pt="md">
           <TextInput
             variant="unstyled"
             size="xl"
+            // Set like the page's titles, so that it reads as the note's title and not as its first line.
+            styles={{ input: { fontSize: 'var(--mantine-h2-font-size)', fontWeight: 700, lineHeight: 1.3 } }}
             placeholder="Title"
             aria-label="Title"
             value={title}

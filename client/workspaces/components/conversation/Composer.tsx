@@ -10,6 +10,7 @@ import { queueProblems } from '../../attachments/queueItems';
 import { useMessageSender } from '../../messages/sending';
 import { useTypingNotifier } from '../../typing/typing';
 import { composerKeyAction, insertAtSelection, messageLengthError } from './conversationRules';
+import { CollapseIcon, ExpandIcon } from '../../../core/ui/icons';
 
 export const COMPOSER_PLACEHOLDER = 'Type message here...';
 
@@ -95,7 +96,7 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
           aria-pressed={expanded}
           onClick={() => setExpanded((e) => !e)}
         >
-          <span aria-hidden="true">{expanded ? '\u2913' : '\u2912'}</span>
+          {expanded ? <CollapseIcon /> : <ExpandIcon />}
         </ActionIcon>
         <Textarea
           ref={input}
