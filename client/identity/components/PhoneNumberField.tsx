@@ -1,4 +1,5 @@
 import { CloseButton, Combobox, Group, Input, Modal, ScrollArea, Stack, Text, TextInput, UnstyledButton, useCombobox } from '@mantine/core';
+import classes from './phoneNumberField.module.css';
 import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import {
@@ -251,6 +252,7 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
       <Group
         gap={0}
         wrap="nowrap"
+        className={classes.frame}
         style={{
           border: `1px solid ${error ? 'var(--mantine-color-error)' : 'var(--mantine-color-gray-4)'}`,
           borderRadius: 'var(--mantine-radius-md)',
@@ -273,7 +275,8 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
           onKeyDown={onKeyDown}
           disabled={disabled}
           autoFocus={autoFocus}
-          style={{ flex: 1, minWidth: 0, border: 'none', outline: 'none', background: 'transparent', font: 'inherit', fontSize: 14, paddingRight: 8 }}
+          className={classes.number}
+          style={{ flex: 1, minWidth: 0, border: 'none', background: 'transparent', font: 'inherit', fontSize: 14, paddingRight: 8 }}
         />
         {text && !disabled && (
           <CloseButton size="sm" mr={6} aria-label="Clear number" onClick={() => {

@@ -1,5 +1,5 @@
 import { Tabs } from '@mantine/core';
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
@@ -17,6 +17,8 @@ interface VaultTab {
   /** The tab's two panes; `tabs` is the tab bar, which each tab places at the top of its left pane. */
   render: (narrow: boolean, tabs: React.ReactNode) => React.ReactNode;
 }
+
+const TABS_ID = 'vault-tabs';
 
 const TABS: readonly VaultTab[] = [
   { index: 0, label: 'Files', event: USAGE_EVENTS.vaultFiles.NAVIGATED_TO_VAULT_FILES_TAB, render: (narrow, tabs) => <FilesTab narrow={narrow} tabs={tabs} /> },
@@ -53,8 +55,26 @@ export default function VaultPage() {
     [],
   );
 
+  // Each tab draws the tab bar inside its own pane, so switching mounts a new bar: the focus a keyboard
+  // user had on the old tab moves to the new one.
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (!refocus.current) return;
+    refocus.current = false;
+    document.getElementById(`${TABS_ID}-tab-${tab.index}`)?.focus();
+  }, [tab.index]);
+
   const tabs = (
-    <Tabs value={String(tab.index)} onChange={(value) => useAppStore.getState().setVaultTabIndex(Number(value ?? 0))} px="lg" pt="sm">
+    <Tabs
+      id={TABS_ID}
+      value={String(tab.index)}
+      onChange={(value) => {
+        refocus.current = document.activeElement?.getAttribute('role') === 'tab';
+        useAppStore.getState().setVaultTabIndex(Number(value ?? 0));
+      }}
+      px="lg"
+      pt="sm"
+    >
       <Tabs.List>
         {TABS.map((t) => (
           <Tabs.Tab key={t.index} value={String(t.index)}>
