@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { GENERATED_LENGTH, generatePassword, PASSWORD_POOL } from './passwordGenerator';
+import { CHARACTER_SETS, DEFAULT_GENERATOR, GENERATED_LENGTH, generatePassword, PASSWORD_POOL, poolFor, type CharacterSet, type GeneratorOptions } from './passwordGenerator';
 
 describe('password generator', () => {
   it('has the 92 pool characters in their order', () => {
@@ -36,5 +36,35 @@ describe('password generator', () => {
     expect(requests).toEqual([256, 256]);
     const at = (i: number) => PASSWORD_POOL.charAt(i);
     expect(password).toBe([0, 91, 0, 91, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11].map(at).join(''));
+  });
+});
+
+describe('generator options', () => {
+  const only = (sets: Partial<Record<CharacterSet, boolean>>): GeneratorOptions['sets'] => ({ lower: false, upper: false, digits: false, symbols: false, ...sets });
+
+  it.each<[string, Partial<Record<CharacterSet, boolean>>, string]>([
+    ['digits only', { digits: true }, CHARACTER_SETS.digits],
+    ['letters', { lower: true, upper: true }, CHARACTER_SETS.lower + CHARACTER_SETS.upper],
+    ['no symbols', { lower: true, upper: true, digits: true }, CHARACTER_SETS.lower + CHARACTER_SETS.upper + CHARACTER_SETS.digits],
+    ['nothing chosen falls back to every set', {}, PASSWORD_POOL],
+  ])('%s: draws from exactly that pool', (_, sets, pool) => {
+    expect(poolFor(only(sets))).toBe(pool);
+    const seen = new Set<string>();
+    for (let i = 0; i < 300; i++) for (const c of generatePassword(undefined, { length: 40, sets: only(sets) })) seen.add(c);
+    expect([...seen].sort().join('')).toBe([...pool].sort().join(''));
+  });
+
+  it('keeps the unbiased cut for the pool in use: 250 of 10 digits, bytes from 250 on discarded', () => {
+    const password = generatePassword(() => Uint8Array.from([250, 255, 249, 0, 13, ...Array<number>(251).fill(1)]), { length: 8, sets: only({ digits: true }) });
+    expect(password).toBe('90311111');
+  });
+
+  it.each([
+    [3, 8],
+    [20, 20],
+    [1000, 64],
+    [Number.NaN, GENERATED_LENGTH],
+  ])('a length of %d gives %d characters', (asked, given) => {
+    expect(generatePassword(undefined, { ...DEFAULT_GENERATOR, length: asked })).toHaveLength(given);
   });
 });
