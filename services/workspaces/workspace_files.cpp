@@ -118,7 +118,11 @@ class WorkspaceProcessing final : public vault::ProcessingTarget {
       row->has_thumbnail = has_thumbnail;
       row->date_processed = iso8601(context_.clock.now());
     }
-    update_attachment(context_.store, *row);
+    // A client that was away when the file settled finds the message by its next delta pull.
+    context_.store.transaction([&] {
+      update_attachment(context_.store, *row);
+      touch_message(context_.store, row->message_id, iso8601(context_.clock.now()));
+    });
     if (status == FileStatus::Processing) return;
     const std::vector<std::string> members = member_ids(context_.store, row->workspace_id);
     context_.events.publish(members,
@@ -251,7 +255,10 @@ class FileRoutes {
       row.description = std::move(*text);
     }
     row.date_last_updated = iso8601(context_.clock.now());
-    update_attachment(store_, row);
+    store_.transaction([&] {
+      update_attachment(store_, row);
+      touch_message(store_, row.message_id, *row.date_last_updated);
+    });
     const json record = attachment_json(store_, row, true);
     context_.events.publish(member_ids(store_, row.workspace_id), "workspace-file-updated", record);
     return Response::json(200, record);
@@ -259,7 +266,10 @@ class FileRoutes {
 
   Response remove(RequestContext& call) {
     const AttachmentRow row = own_file(store_, call);
-    delete_attachment(store_, row.file_id);
+    store_.transaction([&] {
+      delete_attachment(store_, row.file_id);
+      touch_message(store_, row.message_id, iso8601(context_.clock.now()));
+    });
     discard_bytes(context_, {row.storage_key});
     const json removed = {{"file_id", row.file_id},
                           {"message_ids", json::array({row.message_id})},

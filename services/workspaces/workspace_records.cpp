@@ -514,6 +514,13 @@ void delete_attachment(Store& store, std::string_view file_id) {
   store.prepare("DELETE FROM workspace_attachments WHERE file_id = ?1").bind(1, file_id).run();
 }
 
+void touch_message(Store& store, std::string_view message_id, std::string_view stamp) {
+  store.prepare("UPDATE workspace_messages SET date_changed = ?2 WHERE message_id = ?1 AND date_removed IS NULL")
+      .bind(1, message_id)
+      .bind(2, stamp)
+      .run();
+}
+
 std::vector<std::string> storage_keys_of_workspace(Store& store, std::string_view workspace_id) {
   std::vector<std::string> keys;
   Statement s = store.prepare(

@@ -130,6 +130,8 @@ std::vector<std::string> remove_shared_items(Store& store, std::string_view mess
 // Writes the mutable fields back.
 void update_attachment(Store& store, const AttachmentRow& row);
 void delete_attachment(Store& store, std::string_view file_id);
+// A change to one of the message's files shows the message again in delta pulls from before `stamp`.
+void touch_message(Store& store, std::string_view message_id, std::string_view stamp);
 // Storage keys of every file of the workspace (its bytes go when it does).
 [[nodiscard]] std::vector<std::string> storage_keys_of_workspace(Store& store, std::string_view workspace_id);
 // The ids among `file_ids` that the message carried.

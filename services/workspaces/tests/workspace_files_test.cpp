@@ -123,6 +123,19 @@ TEST_F(WorkspaceFiles, AnUploadedPictureIsProcessedAndEveryMemberHearsOfIt) {
   EXPECT_TRUE(h.get("/workspace/workspaces/files", stranger).json().empty());
 }
 
+TEST_F(WorkspaceFiles, AMessageWhoseFilesSettleAfterAPullComesBackInTheNextDelta) {
+  const Call sent = post(owner, group, {{"attachments", json::array({computer_file("a.txt", "text/plain", 5)})}});
+  ASSERT_EQ(sent.status, 200) << sent.body;
+  h.upload_contents(owner, storage(group, sent.json()["attachments"][0]["file_id"]), "hello");
+  // The member pulls a minute later, while the file is still being processed.
+  h.clock.advance(60s);
+  const std::string pulled_at = iso8601(h.clock.now());
+  settle();
+  const Call delta = h.get(ws(group) + "/messages/latest?last_pulled_at=" + pulled_at, member);
+  ASSERT_EQ(delta.json()["messages"].size(), 1u) << delta.body;
+  EXPECT_EQ(delta.json()["messages"][0]["attachments"][0]["status"]["description"], "Available");
+}
+
 TEST_F(WorkspaceFiles, TheStorageTakesChunksOnlyOfTheCallersOwnFileAtItsSize) {
   const Call sent = post(owner, group, {{"attachments", json::array({computer_file("a.bin", "", 3000)})}});
   ASSERT_EQ(sent.status, 200) << sent.body;
