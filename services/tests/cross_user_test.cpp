@@ -123,6 +123,7 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"DELETE", "/workspace/workspaces/" + group_id, "", 404},
       // Another user's conversation files answer as unknown ones, and cannot be shared or saved.
       {"GET", "/workspace/workspaces/" + group_id + "/files", "", 404},
+      {"PUT", file + "/initiate", "", 404},
       {"PUT", file + "/metadata", R"({"name":"Taken"})", 404},
       {"DELETE", file, "", 404},
       {"GET", file + "/contents", "", 404},

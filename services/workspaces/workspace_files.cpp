@@ -243,6 +243,12 @@ class FileRoutes {
     return Response::json(200, out);
   }
 
+  // The message request has created the record already; its uploader is answered it, ready for
+  // the contents.
+  Response initiate(RequestContext& call) {
+    return Response::json(200, attachment_json(store_, own_file(store_, call), true));
+  }
+
   Response update_metadata(RequestContext& call) {
     AttachmentRow row = own_file(store_, call);
     const json& body = call.json();
@@ -470,6 +476,7 @@ void register_workspace_file_routes(Router& router, ServiceContext& context) {
   router.under("/workspace")
       .add("GET", "/workspaces/files", Access::User, route(&FileRoutes::list_all))
       .add("GET", "/workspaces/{workspace_id}/files", Access::User, route(&FileRoutes::list))
+      .add("PUT", file + "/initiate", Access::User, route(&FileRoutes::initiate))
       .add("PUT", file + "/metadata", Access::User, route(&FileRoutes::update_metadata))
       .add("DELETE", file, Access::User, route(&FileRoutes::remove))
       .add("GET", file + "/contents", Access::User, route(&FileRoutes::contents_link))

@@ -288,6 +288,8 @@ TEST_F(WorkspaceFiles, OnlyTheUploaderChangesOrDeletesAFileAndMembersHearOfIt) {
   const json file = attach_and_upload(owner, group, "a.txt", "text/plain", "aaa");
   const std::string path = ws(group) + "/files/" + file["file_id"].get<std::string>();
   h.hub.events.clear();
+  EXPECT_EQ(h.request("PUT", path + "/initiate", owner).json()["file_id"], file["file_id"]);
+  EXPECT_EQ(h.request("PUT", path + "/initiate", member).status, 403);
   EXPECT_EQ(h.send("PUT", path + "/metadata", member, {{"name", "b.txt"}}).status, 403);
   EXPECT_EQ(h.send("PUT", path + "/metadata", stranger, {{"name", "b.txt"}}).status, 404);
   EXPECT_EQ(h.request("DELETE", path, member).status, 403);
