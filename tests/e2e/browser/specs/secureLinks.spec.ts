@@ -1,10 +1,10 @@
 // Secure links end to end: a demo account shares two vault files with a mobile number, and the
 // recipient opens the copied link on the share portal in a browser of their own.
 import { readFileSync } from 'node:fs';
-import AxeBuilder from '@axe-core/playwright';
 import { expect, test, type Page } from '@playwright/test';
 import { AVERY, openAs, tokenOf } from '../support/conversations';
 import { callAs } from '../support/api';
+import { expectAccessible } from '../support/axe';
 import { ENV, required } from '../support/environment';
 import { freshNumber } from '../support/numbers';
 import { codesSent, nextCode, wrongCode } from '../support/outbox';
@@ -15,13 +15,6 @@ const NEUTRAL_REFUSAL = 'We could not verify this number and code for this link.
 interface VaultFolder {
   name: string;
   files: { file_id: string; name: string }[];
-}
-
-/** No serious or critical accessibility violation on the page as it is now. */
-async function expectAccessible(page: Page, step: string): Promise<void> {
-  const { violations } = await new AxeBuilder({ page }).analyze();
-  const grave = violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-  expect(grave.map((v) => `${v.id}: ${v.help}`), step).toEqual([]);
 }
 
 /** The bytes the owner's own content link serves for a vault file. */
