@@ -71,6 +71,35 @@ test('a picture and a PDF picked in the composer are available on the other side
   await jordan.context.close();
 });
 
+test('a vault file added with "Add from Vault" reaches the other side as a conversation file of its own', async ({ browser }) => {
+  const avery = await openAs(browser, AVERY);
+  const jordan = await openAs(browser, JORDAN);
+  await openConversation(avery.page, fullName(JORDAN));
+  await openConversation(jordan.page, fullName(AVERY));
+
+  await avery.page.getByRole('button', { name: 'Attach' }).click();
+  await avery.page.getByRole('menuitem', { name: 'Add from Vault' }).click();
+  const dialog = avery.page.getByRole('dialog', { name: 'Add From Vault' });
+  await dialog.getByRole('textbox', { name: 'Search the vault' }).fill('picnic');
+  await expect(dialog.getByRole('checkbox')).toHaveCount(1);
+  await expect(dialog.getByRole('button', { name: 'Add 0 Files' })).toBeDisabled();
+  await dialog.getByRole('checkbox', { name: /Family Picnic\.jpg/ }).check();
+  await dialog.getByRole('button', { name: 'Add 1 Files' }).click();
+  await expect(dialog).toBeHidden();
+  await expect(avery.page.getByTestId('queue-chip')).toHaveCount(1);
+
+  const text = unique('From the vault');
+  await composer(avery.page).fill(text);
+  await composer(avery.page).press('Enter');
+  for (const page of [avery.page, jordan.page]) {
+    await expect(tiles(page, text)).toHaveCount(1, LIVE);
+    await expect(tiles(page, text).first()).toHaveAttribute('data-status', 'Available', LIVE);
+    await expect(tiles(page, text).first()).toHaveAccessibleName('Family Picnic.jpg');
+  }
+  await avery.context.close();
+  await jordan.context.close();
+});
+
 interface StoredNote {
   note_id: string | number;
   name?: string | null;
