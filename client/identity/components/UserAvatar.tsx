@@ -44,7 +44,8 @@ export function UserAvatar({ person, size = 50, localPhotoUrl }: UserAvatarProps
   return (
     <Avatar
       src={src ?? null}
-      alt="User Profile Picture"
+      // Only the photo is called a profile picture; initials and the person icon are read as they are.
+      alt={src ? 'User Profile Picture' : undefined}
       size={size}
       radius={size}
       color="gray"
