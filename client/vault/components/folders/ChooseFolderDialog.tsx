@@ -1,3 +1,4 @@
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { Button, Group, Modal, Radio, ScrollArea, Stack, Text, TextInput } from '@mantine/core';
 import { useState } from 'react';
 import { useVaultFiles } from '../../hooks/useVaultFiles';
@@ -15,6 +16,7 @@ interface ChooseFolderDialogProps {
 
 /** Picks a named folder of the vault, searchable. */
 export function ChooseFolderDialog({ action, excludedCategoryId, onClose, onChoose }: ChooseFolderDialogProps) {
+  useReturnFocus();
   const { data: list = [] } = useVaultFiles();
   const [term, setTerm] = useState('');
   const [chosen, setChosen] = useState<string | null>(null);

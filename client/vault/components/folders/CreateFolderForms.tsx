@@ -1,3 +1,4 @@
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { Button, Checkbox, Group, Modal, ScrollArea, Stack, TextInput, Title } from '@mantine/core';
 import { useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
@@ -25,6 +26,7 @@ export function useFolderSuggestions(): TemplateFolder[] {
 
 /** "Create Folder": one name, sent as typed. */
 export function CreateFolderForm({ onClose, onViewSuggestions }: { onClose: () => void; onViewSuggestions: () => void }) {
+  useReturnFocus();
   const actions = useVaultActions();
   const suggestions = useFolderSuggestions();
   const [name, setName] = useState('');
@@ -92,6 +94,7 @@ function SuggestionList({ title, items, ticked, toggle }: { title: string; items
 
 /** "Create Folder(s)": custom names and ticked suggestions, created together. */
 export function SuggestedFoldersForm({ onClose }: { onClose: () => void }) {
+  useReturnFocus();
   const actions = useVaultActions();
   const suggestions = useFolderSuggestions();
   const [typed, setTyped] = useState('');

@@ -1,3 +1,4 @@
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { Button, Group, Modal, Text } from '@mantine/core';
 
 const DELETE_FILES_TEXT = 'By deleting these file(s) you will no longer have access to it. This action cannot be undone.';
@@ -13,6 +14,7 @@ export function ConfirmDelete({
   onCancel: () => void;
   onConfirm: () => void;
 }) {
+  useReturnFocus();
   return (
     <Modal opened onClose={onCancel} title={title} centered>
       <Text>{text}</Text>

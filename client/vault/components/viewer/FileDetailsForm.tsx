@@ -1,3 +1,4 @@
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { Button, Group, Modal, SimpleGrid, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQuery } from '@tanstack/react-query';
 import dayjs from 'dayjs';
@@ -27,6 +28,7 @@ interface FileDetailsFormProps {
 
 /** "View Details": size, creation, and the editable name and description. */
 export function FileDetailsForm({ file, readOnly, onClose, onSave, onDelete }: FileDetailsFormProps) {
+  useReturnFocus();
   const { base, extension } = detailsNameParts(file.name ?? '');
   const [name, setName] = useState(base);
   const [description, setDescription] = useState(file.description ?? '');

@@ -1,5 +1,6 @@
 // The Vault by the keyboard alone: sign in, reach the Vault, move between its tabs with the arrow keys,
-// open a folder and a file, and close the viewer with focus back on the file that opened it.
+// open a folder and a file, open and close a dialog of the viewer, and close the viewer: each time the
+// focus is back where the user opened it.
 import { expect, test, type Locator, type Page } from '@playwright/test';
 import { AVERY } from '../support/conversations';
 import { appUrl } from '../support/flows';
@@ -70,6 +71,20 @@ test('sign in, open the Vault and a file, close it with the focus restored, all 
   await expectFocusVisible(picnic);
   await page.keyboard.press('Enter');
   await expect(page.getByTestId('viewer-file-name')).toHaveText('Family Picnic.jpg');
+
+  // A dialog opened from the viewer's menu gives the focus back to the menu's button.
+  const actions = page.getByRole('button', { name: 'Actions' });
+  await tabTo(page, actions);
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('menuitem', { name: 'View Details' })).toBeVisible();
+  await page.keyboard.press('ArrowDown');
+  await expect(page.getByRole('menuitem', { name: 'View Details' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  const details = page.getByRole('dialog', { name: 'File Details' });
+  await expect(details).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(details).toHaveCount(0);
+  await expect(actions).toBeFocused();
 
   await page.keyboard.press('Escape');
   await expect(page.getByTestId('viewer-file-name')).toHaveCount(0);
