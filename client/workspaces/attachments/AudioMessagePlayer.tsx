@@ -9,24 +9,29 @@ import { FILE_STATUS } from '../../vault/vaultRecords';
 import type { MessageAttachment } from '../workspaceRecords';
 import { playableAudioUrl } from './audioMessage';
 
-/** The recording's data URL: the contents address, then its bytes read as text. */
+/** The recording's data URL: the contents address, then its bytes read as text (once per address). */
 function useRecording(workspaceId: string, attachment: MessageAttachment): { url: string | undefined; failed: boolean } {
   const fileId = String(attachment.file_id);
   const available = attachment.status?.description === FILE_STATUS.available && !isClientMadeId(fileId);
   const address = useQuery<unknown>({ queryKey: queryKeys.getWorkspaceFileContents({ workspaceId, fileId }), enabled: available });
-  const contents = typeof address.data === 'string' ? address.data : undefined;
-  const recording = useQuery({
-    queryKey: ['audioMessageRecording', { workspaceId, fileId }],
-    queryFn: async ({ signal }) => {
-      const response = await fetch(contents ?? '', { signal });
-      if (!response.ok) throw new Error(`The recording could not be fetched (${response.status})`);
-      return playableAudioUrl(await response.text()) ?? null;
-    },
-    enabled: contents !== undefined,
-    staleTime: Infinity,
-    retry: false,
-  });
-  return { url: recording.data ?? undefined, failed: address.isError || recording.isError || recording.data === null };
+  const contents = typeof address.data === 'string' && address.data ? address.data : undefined;
+  const [recording, setRecording] = useState<{ from: string; url: string | null } | null>(null);
+  useEffect(() => {
+    if (contents === undefined) return;
+    const abort = new AbortController();
+    fetch(contents, { signal: abort.signal })
+      .then(async (response) => {
+        if (!response.ok) throw new Error(`The recording could not be fetched (${response.status})`);
+        return playableAudioUrl(await response.text()) ?? null;
+      })
+      .then((url) => setRecording({ from: contents, url }))
+      .catch(() => {
+        if (!abort.signal.aborted) setRecording({ from: contents, url: null });
+      });
+    return () => abort.abort();
+  }, [contents]);
+  const current = recording && recording.from === contents ? recording : null;
+  return { url: current?.url ?? undefined, failed: address.isError || current?.url === null };
 }
 
 export function AudioMessagePlayer({ workspaceId, attachment }: { workspaceId: string; attachment: MessageAttachment }) {
