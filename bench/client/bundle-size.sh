@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Initial JavaScript of the interface bundle (what index.html loads before the first screen), gzipped,
-# beside a bare React page built the same way in the same run as the reference. Goal: at most 300 KB.
+# beside a bare React page built the same way in the same run as the reference. Goal: at most 180 KB.
 set -euo pipefail
 cd "$(dirname "$0")/../../client"
 [[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error </dev/null
@@ -39,7 +39,7 @@ const sum = (files) => files.reduce((n, f) => n + gz(f), 0);
 const reference = sum(initialOf(refOut));
 const initialBytes = sum(initial);
 const kb = (n) => (n / 1024).toFixed(1);
-console.log(`initial JS (gzip): ${kb(initialBytes)} KB in ${initial.length} file(s); goal <= 300 KB`);
+console.log(`initial JS (gzip): ${kb(initialBytes)} KB in ${initial.length} file(s); goal <= 180 KB`);
 console.log(`all JS (gzip):     ${kb(sum(all))} KB in ${all.length} file(s)`);
 console.log(`reference, a bare React page (gzip): ${kb(reference)} KB; ratio ${(initialBytes / reference).toFixed(2)}`);
 JS

@@ -1,47 +1,50 @@
 import { Box } from '@mantine/core';
-import { useQueryClient } from '@tanstack/react-query';
-import { useCallback } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useLocation } from 'react-router-dom';
-import { PeopleDialogs } from '../people/components/PeopleDialogs';
-import { withAttention } from '../notifications/hubAttention';
-import { BadgeSync, useAlertDesk } from '../notifications/useAttention';
-import { ShareInTalvoDialog } from '../workspaces/files/ShareInTalvoDialog';
-import { RealtimeEventWiring } from '../workspaces/realtime/RealtimeEventWiring';
-import type { HubEventHandler } from '../workspaces/realtime/hubConnection';
-import { AppRoutes } from './AppRoutes';
+import { AppRoutes, prefetchSignedInPages } from './AppRoutes';
 import { DragStrip } from './DragStrip';
 import { GlobalLoadingOverlay } from './GlobalLoadingOverlay';
-import { BottomNavigationBar, SideNavigationBar } from './NavigationBar';
 import { IDENTITY_PATHS } from './navigationItems';
 import { useSession } from '../core/session/session';
 import { ShellActionsContext } from '../core/session/useShell';
 import { completeSignIn, completeSignUp, signOut } from './shellServices';
+import { afterFirstPaint, loadSignedInPart } from './signedInPart';
 import { useFocusAndConnectivity } from './useFocusAndConnectivity';
 import { useLayoutMode } from '../core/ui/useLayoutMode';
-import { usePresence } from './usePresence';
-import { useReceivedInvitationsAfterSignIn } from './useReceivedInvitationsAfterSignIn';
 import { useSignOutByOtherWindow } from './useSignOutByOtherWindow';
 import { useStartUp } from './useStartUp';
 import { VersionGate } from './VersionGate';
 
-const shellActions = { completeSignIn, completeSignUp, signOut };
+const SignedInServices = lazy(() => loadSignedInPart().then((part) => ({ default: part.SignedInServices })));
+const SideNavigationBar = lazy(() => loadSignedInPart().then((part) => ({ default: part.SideNavigationBar })));
+const BottomNavigationBar = lazy(() => loadSignedInPart().then((part) => ({ default: part.BottomNavigationBar })));
+
+const shellActions = {
+  // The signed-in part watches the profile that a sign-in fetches (the outbox follows its user).
+  completeSignIn: () => loadSignedInPart().then(() => completeSignIn()),
+  completeSignUp,
+  signOut,
+};
 
 /** The root component: lifecycle, layout, routes and the page-wide pieces. */
 export function App() {
   const layout = useLayoutMode();
   const signedIn = useSession((s) => s.signedIn);
   const { pathname } = useLocation();
+  // Mounted once loaded or needed, and kept from then on, as the pieces themselves follow the session.
+  const [signedInPartIn, setSignedInPartIn] = useState(false);
 
   useStartUp();
-  usePresence(layout);
   useFocusAndConnectivity();
   useSignOutByOtherWindow();
-  useReceivedInvitationsAfterSignIn();
-  const queryClient = useQueryClient();
-  const alertDesk = useAlertDesk(layout === 'wide');
-  const attention = useCallback(
-    (handlers: Record<string, HubEventHandler>) => withAttention(queryClient, handlers, (alert) => alertDesk.raise(alert)),
-    [queryClient, alertDesk],
+  // Fetched while the sign-in screen waits for input, so that what follows it opens at once.
+  useEffect(
+    () =>
+      afterFirstPaint(() => {
+        void loadSignedInPart().then(() => setSignedInPartIn(true), () => undefined);
+        prefetchSignedInPages();
+      }),
+    [],
   );
 
   const showNavigation = signedIn && !IDENTITY_PATHS.includes(pathname);
@@ -50,18 +53,19 @@ export function App() {
       <Box style={{ display: 'flex', flexDirection: 'column', height: '100vh' }}>
         <DragStrip />
         <Box style={{ display: 'flex', flex: 1, minHeight: 0 }}>
-          {showNavigation && layout === 'wide' && <SideNavigationBar />}
+          {showNavigation && layout === 'wide' && <Suspense fallback={null}><SideNavigationBar /></Suspense>}
           <Box component="main" style={{ flex: 1, minWidth: 0, overflow: 'auto' }}>
             <AppRoutes layout={layout} />
           </Box>
         </Box>
-        {showNavigation && layout === 'narrow' && <BottomNavigationBar />}
-        {showNavigation && <PeopleDialogs />}
-        {showNavigation && <ShareInTalvoDialog />}
+        {showNavigation && layout === 'narrow' && <Suspense fallback={null}><BottomNavigationBar /></Suspense>}
+        {(signedIn || signedInPartIn) && (
+          <Suspense fallback={null}>
+            <SignedInServices layout={layout} signedIn={signedIn} showNavigation={showNavigation} />
+          </Suspense>
+        )}
         <VersionGate />
         <GlobalLoadingOverlay />
-        <RealtimeEventWiring signedIn={signedIn} signOut={signOut} attention={attention} />
-        <BadgeSync signedIn={signedIn} />
       </Box>
     </ShellActionsContext.Provider>
   );

@@ -2,17 +2,32 @@ import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import SignInPage from '../identity/components/SignInPage';
 import SignUpOrLoginPage from '../identity/components/SignUpOrLoginPage';
-import SignUpPage from '../identity/components/SignUpPage';
-import TermsOfServicePage from '../identity/components/TermsOfServicePage';
+import { usePhoneNumbersLoaded } from '../identity/phoneNumber/usePhoneNumbersLoaded';
 import { useSession } from '../core/session/session';
-import { useRequestSupport } from '../people/hooks/useDirectMessages';
-import { signOut } from './shellServices';
 import { signInPath, type LayoutMode } from '../core/ui/useLayoutMode';
+import { afterSignedInPart } from './signedInPart';
 
-const WorkspacesPage = lazy(() => import('../workspaces/components/WorkspacesPage'));
-const PeoplePage = lazy(() => import('../people/components/PeoplePage'));
-const VaultPage = lazy(() => import('../vault/components/VaultPage'));
-const ProfilePage = lazy(() => import('../identity/components/ProfilePage'));
+// Each page runs its queries with the operations the signed-in part registers, so it loads after that.
+// Sign-up and the terms end in a session, which the signed-in part must be there to follow.
+const signedInPages = {
+  signUp: afterSignedInPart(() => import('../identity/components/SignUpPage')),
+  terms: afterSignedInPart(() => import('../identity/components/TermsOfServicePage')),
+  workspaces: afterSignedInPart(() => import('../workspaces/components/WorkspacesPage')),
+  people: afterSignedInPart(() => import('../people/components/PeoplePage')),
+  vault: afterSignedInPart(() => import('../vault/components/VaultPage')),
+  profile: afterSignedInPart(() => import('./ProfileRoute')),
+};
+const SignUpPage = lazy(signedInPages.signUp);
+const TermsOfServicePage = lazy(signedInPages.terms);
+const WorkspacesPage = lazy(signedInPages.workspaces);
+const PeoplePage = lazy(signedInPages.people);
+const VaultPage = lazy(signedInPages.vault);
+const ProfileRoute = lazy(signedInPages.profile);
+
+/** Fetches every signed-in page, so that opening one later needs no network. */
+export function prefetchSignedInPages(): void {
+  for (const load of Object.values(signedInPages)) void load().catch(() => undefined);
+}
 
 export const TERMS_PATH = '/terms-of-service-agreement';
 
@@ -25,21 +40,17 @@ function Protected({ layout, children }: { layout: LayoutMode; children: ReactNo
   return <Suspense fallback={null}>{children}</Suspense>;
 }
 
-function ProfileRoute() {
-  const signingOut = useSession((s) => s.signingOut);
-  const requestSupport = useRequestSupport();
-  return <ProfilePage onSignOut={signOut} isSigningOut={signingOut} onRequestSupport={requestSupport} />;
-}
-
 export function AppRoutes({ layout }: { layout: LayoutMode }) {
   const signedIn = useSession((s) => s.signedIn);
+  // The identity screens check the number as they render: once more when the numbering metadata is in.
+  usePhoneNumbersLoaded();
   return (
     <Routes>
       <Route path="/" element={<Navigate replace to={signedIn ? '/workspaces' : signInPath(layout)} />} />
       <Route path="/login" element={<SignInPage />} />
       <Route path="/signup-or-login" element={<SignUpOrLoginPage />} />
-      <Route path="/signup" element={<SignUpPage />} />
-      <Route path={TERMS_PATH} element={signedIn ? <TermsOfServicePage /> : <SignUpOrLoginPage />} />
+      <Route path="/signup" element={<Suspense fallback={null}><SignUpPage /></Suspense>} />
+      <Route path={TERMS_PATH} element={signedIn ? <Suspense fallback={null}><TermsOfServicePage /></Suspense> : <SignUpOrLoginPage />} />
       <Route path="/workspaces" element={<Protected layout={layout}><WorkspacesPage /></Protected>} />
       <Route path="/people" element={<Protected layout={layout}><PeoplePage /></Protected>} />
       <Route path="/vault" element={<Protected layout={layout}><VaultPage /></Protected>} />

@@ -8,6 +8,7 @@ import { ensureNotificationPermission, hostOsType, inDesktopShell } from '../cor
 import { buildMode, CLIENT_VERSION, settings } from '../core/settings/settings';
 import { useAppStore } from '../core/state/store/appStore';
 import { useSession } from '../core/session/session';
+import { loadSignedInPart } from './signedInPart';
 
 /** The document title names the environment when the build sets one. */
 export function documentTitleFor(environment: string | undefined): string | null {
@@ -43,7 +44,8 @@ export function useStartUp(): void {
 
   useEffect(() => {
     if (!signedIn) return;
-    void prefetchMyUserProfile(queryClient);
+    // Once the signed-in part is in: its outbox learns whose journal it keeps from this answer.
+    void loadSignedInPart().then(() => prefetchMyUserProfile(queryClient), () => undefined);
     if (typeof Notification === 'undefined') {
       console.log('This browser does not support desktop notification');
     } else if (Notification.permission === 'default') {

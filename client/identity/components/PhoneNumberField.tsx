@@ -16,6 +16,7 @@ import {
   type CountryCode,
   type CountryOption,
 } from '../phoneNumber/phoneNumbers';
+import { usePhoneNumbersLoaded } from '../phoneNumber/usePhoneNumbersLoaded';
 
 /** After a country is chosen, the number input takes the focus this much later. */
 const FOCUS_DELAY_MS = 200;
@@ -195,6 +196,17 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
       setText(formatNational(next.digits, next.country));
     }
   }
+
+  // What was typed before the numbering metadata arrived is formatted and reported again with it.
+  const metadataLoaded = usePhoneNumbersLoaded();
+  const [loadedOnMount] = useState(metadataLoaded);
+  useEffect(() => {
+    if (!metadataLoaded || loadedOnMount) return;
+    setText(formatNational(digits, country));
+    emit(digits, country);
+    // Once, when the metadata arrives.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [metadataLoaded]);
 
   useEffect(() => () => window.clearTimeout(focusTimer.current), []);
   useEffect(() => {

@@ -1,15 +1,47 @@
 // Phone numbers by the published numbering metadata: country list, as-you-type editing, E.164 and checks.
-import {
-  AsYouType,
-  getCountries,
-  getCountryCallingCode,
-  parsePhoneNumberFromString,
-  type CountryCode,
-} from 'libphonenumber-js';
+// The metadata and its library are a chunk of their own, loaded after the first screen has painted.
+// Until they arrive only the default country is known, digits stay unformatted and no number passes a
+// check, so nothing is ever accepted on a weaker rule.
+import type { CountryCode } from 'libphonenumber-js';
 
 export type { CountryCode };
 
 export const DEFAULT_COUNTRY: CountryCode = 'US';
+
+type NumberingLibrary = typeof import('libphonenumber-js');
+
+let library: NumberingLibrary | undefined;
+let loading: Promise<void> | undefined;
+const loadListeners = new Set<() => void>();
+
+/** Loads the numbering metadata once; a failed load is tried again by the next call. */
+export function loadPhoneNumbers(): Promise<void> {
+  loading ??= import('libphonenumber-js').then(
+    (loaded) => {
+      library = loaded;
+      for (const listener of loadListeners) listener();
+    },
+    (error: unknown) => {
+      loading = undefined;
+      throw error;
+    },
+  );
+  return loading;
+}
+
+export function phoneNumbersLoaded(): boolean {
+  return library !== undefined;
+}
+
+/** Calls the listener once the metadata has arrived; returns the unsubscriber. */
+export function onPhoneNumbersLoaded(listener: () => void): () => void {
+  loadListeners.add(listener);
+  return () => loadListeners.delete(listener);
+}
+
+// The default country as it is shown before the metadata arrives (and the same after).
+const DEFAULT_COUNTRY_NAME = 'United States';
+const DEFAULT_CALLING_CODE = '1';
 
 /** E.164 allows 15 digits in all; no national number is longer. */
 const MAX_NATIONAL_DIGITS = 15;
@@ -40,9 +72,15 @@ export function regionName(code: string): string {
   }
 }
 
+function callingCodeOf(code: CountryCode): string {
+  if (library) return library.getCountryCallingCode(code);
+  return code === DEFAULT_COUNTRY ? DEFAULT_CALLING_CODE : '';
+}
+
 export function countryOption(code: CountryCode): CountryOption {
-  const name = regionName(code);
-  const callingCode = getCountryCallingCode(code);
+  // Named without the region names until then: building them costs the first screen tens of milliseconds.
+  const name = !library && code === DEFAULT_COUNTRY ? DEFAULT_COUNTRY_NAME : regionName(code);
+  const callingCode = callingCodeOf(code);
   return { code, name, callingCode, label: `${name} +${callingCode}` };
 }
 
@@ -53,9 +91,10 @@ let sortedCountries: CountryOption[] | undefined;
  * comparison looks the locale up each time, which costs the first screen about as much as the sort.
  */
 export function allCountries(): readonly CountryOption[] {
+  if (!library) return [countryOption(DEFAULT_COUNTRY)];
   if (!sortedCountries) {
     const { compare } = new Intl.Collator('en');
-    sortedCountries = getCountries()
+    sortedCountries = library.getCountries()
       .map(countryOption)
       .sort((a, b) => compare(a.label, b.label));
   }
@@ -81,7 +120,8 @@ function digitsOf(text: string): string {
 
 /** The national digits formatted for the country as far as they go. */
 export function formatNational(digits: string, country: CountryCode): string {
-  return digits ? new AsYouType(country).input(digits) : '';
+  if (!library) return digits;
+  return digits ? new library.AsYouType(country).input(digits) : '';
 }
 
 export interface NumberEdit {
@@ -135,7 +175,7 @@ export function editNationalNumber(
 export function internationalInput(rawText: string): { country: CountryCode; digits: string } | null {
   const text = rawText.trim();
   if (!text.startsWith('+')) return null;
-  const parsed = parsePhoneNumberFromString(text);
+  const parsed = library?.parsePhoneNumberFromString(text);
   const country = parsed?.country ?? parsed?.getPossibleCountries()[0];
   // The national form's digits keep a trunk prefix ("0" in many countries), as typing them would.
   return parsed && country ? { country, digits: digitsOf(parsed.formatNational()) } : null;
@@ -144,23 +184,23 @@ export function internationalInput(rawText: string): { country: CountryCode; dig
 /** The number in E.164 form: plus sign, country code, national number (trunk prefix dropped); "" when empty. */
 export function toE164(nationalDigits: string, country: CountryCode): string {
   if (!nationalDigits) return '';
-  const parsed = parsePhoneNumberFromString(nationalDigits, country);
-  return parsed ? parsed.number : `+${getCountryCallingCode(country)}${nationalDigits}`;
+  const parsed = library?.parsePhoneNumberFromString(nationalDigits, country);
+  return parsed ? parsed.number : `+${callingCodeOf(country)}${nationalDigits}`;
 }
 
 /** Plausible length for its country: what sign-in and sign-up ask for. */
 export function isPossibleNumber(e164: string): boolean {
-  return Boolean(e164) && (parsePhoneNumberFromString(e164)?.isPossible() ?? false);
+  return Boolean(e164) && (library?.parsePhoneNumberFromString(e164)?.isPossible() ?? false);
 }
 
 /** A number that can exist by the numbering plan: what invitations and share links ask for. */
 export function isValidNumber(e164: string): boolean {
-  return Boolean(e164) && (parsePhoneNumberFromString(e164)?.isValid() ?? false);
+  return Boolean(e164) && (library?.parsePhoneNumberFromString(e164)?.isValid() ?? false);
 }
 
 /** Splits a stored E.164 number into a country and national digits for editing. */
 export function splitE164(e164: string, fallback: CountryCode = DEFAULT_COUNTRY): { country: CountryCode; digits: string } {
-  const parsed = e164 ? parsePhoneNumberFromString(e164) : undefined;
+  const parsed = e164 ? library?.parsePhoneNumberFromString(e164) : undefined;
   const country = parsed?.country ?? parsed?.getPossibleCountries()[0];
   if (!parsed || !country) return { country: fallback, digits: '' };
   return { country, digits: String(parsed.nationalNumber) };
@@ -168,11 +208,11 @@ export function splitE164(e164: string, fallback: CountryCode = DEFAULT_COUNTRY)
 
 /** "+1 201 555 0123"; the text unchanged when it is not a number. */
 export function formatInternational(e164: string): string {
-  return parsePhoneNumberFromString(e164)?.formatInternational() ?? e164;
+  return library?.parsePhoneNumberFromString(e164)?.formatInternational() ?? e164;
 }
 
 /** The country a number belongs to, when the metadata can tell. */
 export function countryOfNumber(e164: string | null | undefined): CountryOption | null {
-  const country = e164 ? parsePhoneNumberFromString(e164)?.country : undefined;
+  const country = e164 ? library?.parsePhoneNumberFromString(e164)?.country : undefined;
   return country ? countryOption(country) : null;
 }
