@@ -18,7 +18,9 @@ export function buildBundle(work, servicesUrl) {
   writeFileSync(settingsFile, settingsFor(servicesUrl));
   const outDir = path.join(work, 'bundle');
   const client = path.join(repo, 'client');
-  const result = spawnSync(path.join(client, 'node_modules/.bin/vite'), ['build', '--logLevel', 'warn'], {
+  // Each build has an output folder of its own, so suites running side by side may build at once:
+  // Vite's one-build-per-project lock would fail the second for no reason.
+  const result = spawnSync(path.join(client, 'node_modules/.bin/vite'), ['build', '--bypass-lock', '--logLevel', 'warn'], {
     cwd: client,
     env: { ...process.env, TALVO_SETTINGS: settingsFile, TALVO_BUNDLE_OUT: outDir },
     encoding: 'utf8',
