@@ -121,9 +121,12 @@ inline std::optional<nlohmann::json> next_invocation(HubClient& hub) {
   return std::nullopt;
 }
 
-// The argument of the next invocation of `event`, skipping others; nullopt when none comes.
-inline std::optional<nlohmann::json> next_event(HubClient& hub, std::string_view event) {
-  while (auto message = hub.next_message()) {
+// The argument of the next invocation of `event`, skipping others; nullopt when none comes within
+// `quiet` of the previous message. Work done off the request path (picture decoding on low-priority
+// workers) needs a longer `quiet` on a loaded machine.
+inline std::optional<nlohmann::json> next_event(HubClient& hub, std::string_view event,
+                                                std::chrono::milliseconds quiet = std::chrono::seconds(5)) {
+  while (auto message = hub.next_message(quiet)) {
     if (message->value("type", 0) == 1 && message->value("target", "") == event) {
       const auto& arguments = (*message)["arguments"];
       return arguments.is_array() && arguments.size() == 1 ? arguments[0] : nlohmann::json();

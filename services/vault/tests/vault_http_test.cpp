@@ -164,7 +164,8 @@ TEST(VaultOverHttp, OtherRequestsAreAnsweredWhileAPictureIsBeingThumbnailed) {
   EXPECT_EQ(call(server, "GET", thumbnail, session).json()["code"], "thumbnail-not-found") << "still processing";
 
   gate.release();
-  const auto available = next_event(*hub, "new-vault-file-available");
+  // Decoding 6000x4000 on a nice-10 worker can take many seconds when the machine is busy.
+  const auto available = next_event(*hub, "new-vault-file-available", 60s);
   ASSERT_TRUE(available);
   EXPECT_EQ((*available)["file_id"], id);
   EXPECT_EQ((*available)["has_thumbnail"], true);
