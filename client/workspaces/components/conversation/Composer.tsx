@@ -33,9 +33,9 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
   const typing = useTypingNotifier(workspaceId);
   const input = useRef<HTMLTextAreaElement>(null);
   const pendingCaret = useRef<number | null>(null);
-
   // Tab types a tab here; after Escape the next Tab leaves the field, so the keyboard is never trapped.
   const tabLeaves = useRef(false);
+
   useLayoutEffect(() => {
     if (pendingCaret.current === null || !input.current) return;
     input.current.setSelectionRange(pendingCaret.current, pendingCaret.current);
@@ -60,13 +60,13 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.nativeEvent.isComposing) return;
-    const action = composerKeyAction(event.key, event.shiftKey, { wide, expanded });
     if (event.key === 'Escape') {
       tabLeaves.current = true;
       return;
     }
     if (event.key === 'Tab' && tabLeaves.current) return;
     if (event.key !== 'Shift') tabLeaves.current = false;
+    const action = composerKeyAction(event.key, event.shiftKey, { wide, expanded });
     if (action === 'send') {
       event.preventDefault();
       submit();
@@ -105,8 +105,8 @@ export function Composer({ workspaceId }: { workspaceId: string }) {
           onChange={(event) => change(event.currentTarget.value)}
           onKeyDown={onKeyDown}
           onPaste={(event) => pasteFiles(event, locked)}
-          placeholder={COMPOSER_PLACEHOLDER}
           onBlur={() => (tabLeaves.current = false)}
+          placeholder={COMPOSER_PLACEHOLDER}
           aria-label="Message"
           autosize
           minRows={expanded ? 8 : 1}
