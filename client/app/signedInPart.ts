@@ -1,8 +1,9 @@
 // The part of the app behind sign-in, loaded apart from the sign-in screen: its operations, its shell
 // pieces and the numbering metadata its pages format numbers with.
 import { loadPhoneNumbers } from '../identity/phoneNumber/phoneNumbers';
+import type * as SignedInShell from './SignedInShell';
 
-type SignedInShellModule = typeof import('./SignedInShell');
+type SignedInShellModule = typeof SignedInShell;
 
 let part: Promise<SignedInShellModule> | undefined;
 

@@ -197,14 +197,21 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
     }
   }
 
+  const emit = (nextDigits: string, nextCountry: CountryCode) => {
+    const e164 = toE164(nextDigits, nextCountry);
+    setKnownValue(e164);
+    if (e164 !== value) onChange(e164);
+  };
+
   // What was typed before the numbering metadata arrived is formatted and reported again with it.
   const metadataLoaded = usePhoneNumbersLoaded();
   const [loadedOnMount] = useState(metadataLoaded);
   useEffect(() => {
     if (!metadataLoaded || loadedOnMount) return;
+    // The metadata arrives from outside React, once; the shown text and the reported number follow it.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setText(formatNational(digits, country));
     emit(digits, country);
-    // Once, when the metadata arrives.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [metadataLoaded]);
 
@@ -216,11 +223,6 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
     caret.current = null;
   }, [text]);
 
-  const emit = (nextDigits: string, nextCountry: CountryCode) => {
-    const e164 = toE164(nextDigits, nextCountry);
-    setKnownValue(e164);
-    if (e164 !== value) onChange(e164);
-  };
 
   const onInput = (event: ChangeEvent<HTMLInputElement>) => {
     const target = event.currentTarget;

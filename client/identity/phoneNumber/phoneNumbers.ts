@@ -3,12 +3,13 @@
 // Until they arrive only the default country is known, digits stay unformatted and no number passes a
 // check, so nothing is ever accepted on a weaker rule.
 import type { CountryCode } from 'libphonenumber-js';
+import type * as NumberingModule from 'libphonenumber-js';
 
 export type { CountryCode };
 
 export const DEFAULT_COUNTRY: CountryCode = 'US';
 
-type NumberingLibrary = typeof import('libphonenumber-js');
+type NumberingLibrary = typeof NumberingModule;
 
 let library: NumberingLibrary | undefined;
 let loading: Promise<void> | undefined;
