@@ -114,6 +114,8 @@ test('a conversation by the keyboard alone: send, react, edit, copy and delete',
   // Delete: the menu again, its last item, the confirmation by Tab and Enter.
   await editedMessage.focus();
   await page.keyboard.press('Shift+F10');
+  // End only once the open menu has put the focus on its first item, as a person sees it first.
+  await expect(menu.getByRole('menuitem', { name: 'Edit Message' })).toBeFocused();
   await page.keyboard.press('End');
   await expect(menu.getByRole('menuitem', { name: 'Delete Message' })).toBeFocused();
   await page.keyboard.press('Enter');
