@@ -186,6 +186,14 @@ export function confirmSent(client: QueryClient, record: Message, sent: readonly
   if (byId) replaceMessage(client, withUploaded(record, sent));
 }
 
+/** After a failed upload: its files and progress are let go; the waiting attachment stays. */
+function forgetUploads(sent: readonly AttachmentInfo[]): void {
+  for (const info of sent) {
+    pendingFiles.delete(info.correlation_id);
+    useAppStore.getState().removeUploadProgress(info.correlation_id);
+  }
+}
+
 /**
  * After the service accepted a message with picked files: their uploads, then the merge that marks
  * them available. When an upload fails the message still takes its service id, so that its waiting
@@ -195,10 +203,7 @@ export async function finishSendWithUploads(client: QueryClient, workspaceId: st
   try {
     await uploadWorkspaceAttachments(client, workspaceId, record, sent, deps);
   } catch {
-    for (const info of sent) {
-      pendingFiles.delete(info.correlation_id);
-      useAppStore.getState().removeUploadProgress(info.correlation_id);
-    }
+    forgetUploads(sent);
     appendMessage(client, record);
     return;
   }
@@ -215,10 +220,7 @@ export async function finishEditWithUploads(client: QueryClient, workspaceId: st
   try {
     await uploadWorkspaceAttachments(client, workspaceId, record, sent, deps);
   } catch {
-    for (const info of sent) {
-      pendingFiles.delete(info.correlation_id);
-      useAppStore.getState().removeUploadProgress(info.correlation_id);
-    }
+    forgetUploads(sent);
     updateMessage(client, edit);
     return;
   }

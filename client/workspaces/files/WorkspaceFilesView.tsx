@@ -1,14 +1,14 @@
 // The files view of the open conversation: its available and processing files, searched, sorted,
 // as a grid or a list, each opening the conversation's file viewer.
-import { Box, Button, Group, Menu, SegmentedControl, Stack, Text } from '@mantine/core';
+import { Box, Stack, Text } from '@mantine/core';
 import { useQuery } from '@tanstack/react-query';
 import { useCallback, useMemo, useState } from 'react';
 import { queryKeys } from '../../core/state/queryKeys';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { FileCollection } from '../../vault/components/folders/FileCollection';
-import { DEFAULT_FILE_SORT, FILE_SORT_OPTIONS, sortButtonLabel, type FileSortOrder } from '../../vault/components/folders/fileSort';
-import { SearchField } from '../../vault/components/folders/SearchField';
+import { FileListControls } from '../../vault/components/folders/FileListControls';
+import { DEFAULT_FILE_SORT, type FileSortOrder } from '../../vault/components/folders/fileSort';
 import { FileReadsContext } from '../../vault/components/tiles/fileQueries';
 import { sameId } from '../../vault/vaultRecords';
 import { emptyText, listedFiles, shownFiles, type WorkspaceFile } from './filesView';
@@ -35,35 +35,16 @@ export function WorkspaceFilesView({ workspaceId }: { workspaceId: string }) {
 
   return (
     <Stack h="100%" gap={0} data-testid="workspace-files-view">
-      <Group px="lg" py="sm" gap="sm" wrap="nowrap">
-        <Box style={{ flex: 1 }}>
-          <SearchField term={term} onCommit={search} label="Search files" />
-        </Box>
-        <Menu position="bottom-end">
-          <Menu.Target>
-            <Button variant="default" aria-label={`Sort: ${sortButtonLabel(sort)}`}>
-              {sortButtonLabel(sort)}
-            </Button>
-          </Menu.Target>
-          <Menu.Dropdown>
-            <Menu.Label>Sort By</Menu.Label>
-            {FILE_SORT_OPTIONS.map((option) => (
-              <Menu.Item key={option.value} onClick={() => setSort(option.value)} fw={option.value === sort ? 700 : undefined}>
-                {option.buttonLabel}
-              </Menu.Item>
-            ))}
-          </Menu.Dropdown>
-        </Menu>
-        <SegmentedControl
-          aria-label="View"
-          value={view}
-          onChange={(value) => setView(value === 'list' ? 'list' : 'grid')}
-          data={[
-            { value: 'grid', label: 'Grid' },
-            { value: 'list', label: 'List' },
-          ]}
-        />
-      </Group>
+      <FileListControls
+        term={term}
+        onSearch={search}
+        searchLabel="Search files"
+        sort={sort}
+        onSort={setSort}
+        sortEntryLabel="buttonLabel"
+        view={view}
+        onView={setView}
+      />
       <Box style={{ flex: 1, minHeight: 0 }}>
         {files.length === 0 ? (
           <Text c="dimmed" ta="center" mt="xl">

@@ -1,4 +1,4 @@
-import { Box, Button, Group, Menu, SegmentedControl, Stack, Text, Title } from '@mantine/core';
+import { Box, Button, Group, Menu, Stack, Text, Title } from '@mantine/core';
 import { useCallback, useMemo, useState } from 'react';
 import { useAppStore } from '../../../core/state/store/appStore';
 import type { SelectedFileRecord } from '../../../core/state/store/filesSlice';
@@ -12,8 +12,8 @@ import { FileViewer } from '../viewer/FileViewer';
 import { ViewerActions, type ViewerDialog } from '../viewer/ViewerActions';
 import { FileCollection } from './FileCollection';
 import { folderTitle } from './folderRules';
-import { DEFAULT_FILE_SORT, FILE_SORT_OPTIONS, sortButtonLabel, sortFiles, type FileSortOrder } from './fileSort';
-import { SearchField } from './SearchField';
+import { FileListControls } from './FileListControls';
+import { DEFAULT_FILE_SORT, sortFiles, type FileSortOrder } from './fileSort';
 
 // The selection keeps whole file records.
 const asPicked = (file: VaultFile) => file as unknown as SelectedFileRecord;
@@ -92,40 +92,23 @@ export function FolderView({ folder, onShowDetails, onDelete }: FolderViewProps)
           </Menu.Dropdown>
         </Menu>
       </Group>
-      <Group px="lg" py="sm" gap="sm" wrap="nowrap">
-        <Box style={{ flex: 1 }}>
-          <SearchField key={categoryId} term={term} onCommit={search} label="Search in folder" />
-        </Box>
-        <Menu position="bottom-end">
-          <Menu.Target>
-            <Button variant="default" aria-label={`Sort: ${sortButtonLabel(sort)}`}>
-              {sortButtonLabel(sort)}
-            </Button>
-          </Menu.Target>
-          <Menu.Dropdown>
-            <Menu.Label>Sort By</Menu.Label>
-            {FILE_SORT_OPTIONS.map((option) => (
-              <Menu.Item key={option.value} onClick={() => setSort(option.value)} fw={option.value === sort ? 700 : undefined}>
-                {option.menuLabel}
-              </Menu.Item>
-            ))}
-          </Menu.Dropdown>
-        </Menu>
-        <SegmentedControl
-          aria-label="View"
-          value={view}
-          onChange={(value) => useAppStore.getState().setVaultCategoryView(categoryId, value)}
-          data={[
-            { value: 'grid', label: 'Grid' },
-            { value: 'list', label: 'List' },
-          ]}
-        />
+      <FileListControls
+        term={term}
+        onSearch={search}
+        searchLabel="Search in folder"
+        searchKey={categoryId}
+        sort={sort}
+        onSort={setSort}
+        sortEntryLabel="menuLabel"
+        view={view}
+        onView={(value) => useAppStore.getState().setVaultCategoryView(categoryId, value)}
+      >
         {selecting && (
           <Button variant="light" onClick={selectAll}>
             Select All
           </Button>
         )}
-      </Group>
+      </FileListControls>
       <Box style={{ flex: 1, minHeight: 0 }}>
         {files.length === 0 ? (
           <Text c="dimmed" ta="center" mt="xl">
