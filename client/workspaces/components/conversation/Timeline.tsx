@@ -10,9 +10,9 @@ import { expiryRule } from '../../expiredAttachments';
 import { useActivityLists, useWorkspaceMessages } from '../../hooks/useWorkspaceData';
 import { sameId } from '../../../vault/vaultRecords';
 import { isPendingConnection } from '../../workspaceList';
-import type { Message, MessageAttachment, Workspace } from '../../workspaceRecords';
+import type { Message, Workspace } from '../../workspaceRecords';
 import { isOwnMessage, PENDING_APPROVAL, timelineMessages, topRowText } from './conversationRules';
-import { MESSAGE_ROW_PX, MessageBubble, SystemMessage } from './MessageBubble';
+import { MESSAGE_ROW_PX, MessageBubble, SystemMessage, type MessageBubbleProps } from './MessageBubble';
 import { daySeparators, firstUnreadIndex, UNREAD_DIVIDER } from './timelineMarkers';
 import classes from './timeline.module.css';
 import { TypingBubble } from './TypingBubble';
@@ -83,13 +83,7 @@ function Marker({ label, unread = false }: { label: string; unread?: boolean }) 
   );
 }
 
-interface RowProps {
-  message: Message;
-  own: boolean;
-  acceptsPosts: boolean;
-  highlighted: boolean;
-  isExpired: (message: Message, attachment: MessageAttachment) => boolean;
-  wide: boolean;
+interface RowProps extends MessageBubbleProps {
   day: string | undefined;
   unreadStart: boolean;
 }
