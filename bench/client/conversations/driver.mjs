@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { benchOptions, SERVICES, servePage, withBundleAndBrowser } from '../browserBench.mjs';
 import { median, percentile } from '../figures.mjs';
 import { signedInContext } from '../signedInContext.mjs';
-import { ME, messages, workspace, workspaceId } from './records.mjs';
+import { ATTACHMENT_KINDS, ME, messages, withAttachments, workspace, workspaceId } from './records.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const modules = path.resolve(here, '../../../client/node_modules');
@@ -27,6 +27,19 @@ function conversationsScenario() {
   return {
     workspaces: [workspace(1, { name: 'Long History', newest: big[0] }), workspace(2, { name: 'Empty Conversation' })],
     messages: new Map([[workspaceId(1), big], [workspaceId(2), []]]),
+  };
+}
+
+/** The same long conversation, every fifth message with attachments; `thumbnail` answers every thumbnail request. */
+function attachmentsScenario(thumbnail) {
+  const big = messages(workspaceId(3), HISTORY, withAttachments);
+  big[0] = { ...big[0], content: NEWEST };
+  return {
+    workspaces: [workspace(3, { name: 'Attachment History', newest: big[0] })],
+    messages: new Map([[workspaceId(3), big]]),
+    thumbnail,
+    thumbnailsServed: 0,
+    thumbnailFiles: new Set(),
   };
 }
 
@@ -66,6 +79,15 @@ async function serveScenario(context, scenario, unknown) {
     if (pathname.endsWith('/negotiate') || pathname.includes('/avatar') || pathname.includes('/photo')) {
       return route.fulfill({ status: 404, contentType: 'application/json', body: '{"code":"not-found","message":"none"}' });
     }
+    // A file's pictures are one small JPEG; its contents an address that serves the same bytes.
+    if (scenario.thumbnail && /\/files\/[^/]+\/thumbnails\/[^/]+$/.test(pathname)) {
+      scenario.thumbnailsServed++;
+      scenario.thumbnailFiles.add(pathname);
+      return route.fulfill({ status: 200, contentType: 'image/jpeg', body: scenario.thumbnail });
+    }
+    if (scenario.thumbnail && pathname.startsWith('/bench/contents/')) return route.fulfill({ status: 200, contentType: 'image/jpeg', body: scenario.thumbnail });
+    const contents = /\/files\/([^/]+)\/contents$/.exec(pathname);
+    if (scenario.thumbnail && contents) return route.fulfill({ status: 200, contentType: 'text/plain', body: `${SERVICES}/bench/contents/${contents[1]}` });
     const body = answer(scenario, request.method(), pathname);
     if (Array.isArray(body) && body.length === 0) unknown.add(`${request.method()} ${pathname}`);
     return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(body) });
@@ -191,6 +213,24 @@ function serveReference(work) {
   return servePage(path.join(here, 'reference'), work, { resolve: { alias } });
 }
 
+/** A small JPEG, drawn and encoded by the browser. */
+async function smallJpeg(browser) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const dataUrl = await page.evaluate(() => {
+    const canvas = Object.assign(document.createElement('canvas'), { width: 96, height: 96 });
+    const g = canvas.getContext('2d');
+    const gradient = g.createLinearGradient(0, 0, 96, 96);
+    gradient.addColorStop(0, '#3a7bd5');
+    gradient.addColorStop(1, '#f0c27b');
+    g.fillStyle = gradient;
+    g.fillRect(0, 0, 96, 96);
+    return canvas.toDataURL('image/jpeg', 0.8);
+  });
+  await context.close();
+  return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
+}
+
 // ---- figures
 
 const ms = (value) => `${value.toFixed(1)} ms`;
@@ -214,6 +254,16 @@ async function main() {
       await openAndTime(conversations.page, 'Long History', NEWEST);
       const frames = await scrollToTop(conversations.page, '[data-message-id]', SCROLL_STEP_PX);
       await conversations.context.close();
+
+      // The same scroll through the conversation whose every fifth message carries attachments.
+      const thumbnail = await smallJpeg(browser);
+      const attachedScenario = attachmentsScenario(thumbnail);
+      const attached = await signedInPage(browser, appUrl, attachedScenario);
+      attached.unknown.forEach((u) => unknown.add(u));
+      await openAndTime(attached.page, 'Attachment History', NEWEST);
+      const attachedFrames = await scrollToTop(attached.page, '[data-message-id]', SCROLL_STEP_PX);
+      const tilesShown = await attached.page.locator('[data-testid="attachment-tile"], [data-testid="item-card"]').count();
+      await attached.context.close();
 
       const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
       await bare.goto(reference.url);
@@ -240,6 +290,8 @@ async function main() {
       const e = median(openEmpty);
       const p95 = percentile(frames, 95);
       const bareP95 = percentile(bareFrames, 95);
+      const attachedP95 = percentile(attachedFrames, 95);
+      const attachedMedian = median(attachedFrames);
       console.log(
         [
           `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
@@ -247,6 +299,10 @@ async function main() {
             `an empty one ${ms(e)}; ratio ${(o / e).toFixed(2)}x  [${open.map(ms).join(', ')}]`,
           `scroll it bottom to top, ${SCROLL_STEP_PX} px a frame: p95 frame ${ms(p95)} (goal < 16 ms), median ${ms(median(frames))}, ` +
             `${frames.length} frames; a bare virtualised list of the same rows: p95 ${ms(bareP95)}, ${bareFrames.length} frames; ratio ${(p95 / bareP95).toFixed(2)}x`,
+          `scroll it with ${(HISTORY / 5).toLocaleString('en-US')} of the messages carrying attachments (${ATTACHMENT_KINDS.join(', ')}): ` +
+            `p95 frame ${ms(attachedP95)}, median ${ms(attachedMedian)}, ${attachedFrames.length} frames, ${attachedScenario.thumbnailsServed} thumbnail requests answered for ` +
+            `${attachedScenario.thumbnailFiles.size} files (${thumbnail.length} bytes each), ${tilesShown} tiles and cards in the DOM at the top; without attachments (above): ` +
+            `p95 ${ms(p95)}, median ${ms(median(frames))}; ratio p95 ${(attachedP95 / p95).toFixed(2)}x, median ${(attachedMedian / median(frames)).toFixed(2)}x`,
           ...search.map(
             ({ count, searching, results }) =>
               `search, Enter to painted, ${count.toLocaleString('en-US')} conversations: "Searching" ${ms(median(searching))}, ` +
