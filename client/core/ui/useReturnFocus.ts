@@ -15,13 +15,16 @@ function opener(): HTMLElement | null {
 
 /**
  * When the calling component (a dialog, the viewer) goes away, focus goes back to the element that
- * opened it: keyboard users continue where they were.
+ * opened it: keyboard users continue where they were. Unless the closing moved focus on itself
+ * (after a delete, to the next item), which is not taken back.
  */
 export function useReturnFocus(): void {
   const [element] = useState(opener);
   useEffect(
     () => () => {
-      if (element?.isConnected) element.focus();
+      const now = document.activeElement;
+      const unclaimed = !now || now === document.body || !now.isConnected;
+      if (unclaimed && element?.isConnected) element.focus();
     },
     [element],
   );

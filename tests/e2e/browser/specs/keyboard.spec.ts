@@ -111,7 +111,9 @@ test('a conversation by the keyboard alone: send, react, edit, copy and delete',
   await expect(page.getByText('Copied to clipboard!')).toBeVisible();
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(edited);
 
-  // Delete: the menu again, its last item, the confirmation by Tab and Enter.
+  // Delete: the menu again, its last item, the confirmation by Tab and Enter. The copy's menu gives the
+  // focus back when its closing has run, so the next one is opened after that, as a person would.
+  await expect(menu).toBeHidden();
   await editedMessage.focus();
   await page.keyboard.press('Shift+F10');
   // End only once the open menu has put the focus on its first item, as a person sees it first.
