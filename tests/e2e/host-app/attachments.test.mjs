@@ -60,9 +60,15 @@ describe('attachments in the desktop window', () => {
   async function sendAndWaitAvailable(name, text) {
     await (await steps.find(composerField)).sendKeys(text, '\uE007');
     await host.driver.wait(async () => (await host.driver.findElements(chip(name))).length === 0, 10000, 'the queue emptied by the send');
+    // The tile is drawn anew when the service's copy of the message replaces the local one: a tile
+    // found just before that is gone by the time it is read, and the next poll finds the new one.
     await host.driver.wait(async () => {
       const found = (await host.driver.findElements(tile(name)))[0];
-      return found && (await found.getAttribute('data-status')) === 'Available';
+      const status = await found?.getAttribute('data-status').catch((error) => {
+        if (error?.name === 'StaleElementReferenceError') return undefined;
+        throw error;
+      });
+      return status === 'Available';
     }, 30000, `${name} available in the conversation`);
   }
 
