@@ -54,7 +54,7 @@ async function backToFiles(page, rowTestId) {
 }
 
 /** Types `term` into the search field labelled `label`, then times Enter to the one matching row painted. */
-async function searchAndTime(page, label, rowTestId, term) {
+export async function searchAndTime(page, label, rowTestId, term) {
   const box = page.getByRole('textbox', { name: label });
   await box.fill(term);
   await page.evaluate((label) => {

@@ -8,6 +8,7 @@
 import { benchOptions, SERVICES, withBundleAndBrowser } from '../browserBench.mjs';
 import { median, percentile } from '../figures.mjs';
 import { signedInContext } from '../signedInContext.mjs';
+import { ms, searchAndTime as searchAndTimeIn } from '../vaultTabBench.mjs';
 import { ME, messages, workspace, workspaceId } from '../conversations/records.mjs';
 
 const options = benchOptions(20);
@@ -15,8 +16,9 @@ const ROUNDS = options.rounds;
 const MANY = 5_000;
 const FEW = 10;
 const TILE = 'vault-file-tile';
+/** Types `term`, then times Enter to the one matching tile painted. */
+const searchAndTime = (page, term) => searchAndTimeIn(page, 'Search files', TILE, term);
 const ID = workspaceId(1);
-const ms = (value) => `${value.toFixed(1)} ms`;
 
 /** "Invoice{i}" (5 digits) names exactly one file; PDFs, so every tile shows its name. */
 function files(count) {
@@ -81,30 +83,6 @@ function clickAndTime(page, name, gone = false) {
     await new Promise((resolve) => requestAnimationFrame(() => resolve()));
     return performance.now() - start;
   }, { name, tile: TILE, gone });
-}
-
-/** Types `term`, then times Enter to the one matching tile painted. */
-async function searchAndTime(page, term) {
-  const box = page.getByRole('textbox', { name: 'Search files' });
-  await box.fill(term);
-  await page.evaluate(() => {
-    window.benchEnterAt = undefined;
-    document.querySelector('input[aria-label="Search files"]').addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') window.benchEnterAt = performance.now();
-    }, { once: true, capture: true });
-  });
-  const timing = page.evaluate(({ term, tile }) => new Promise((resolve) => {
-    const check = () => {
-      const tiles = [...document.querySelectorAll(`[data-testid="${tile}"]`)];
-      if (window.benchEnterAt !== undefined && tiles.length === 1 && tiles[0].textContent.includes(term)) {
-        return requestAnimationFrame(() => resolve(performance.now() - window.benchEnterAt));
-      }
-      requestAnimationFrame(check);
-    };
-    check();
-  }), { term, tile: TILE });
-  await box.press('Enter');
-  return timing;
 }
 
 async function viewFigures(browser, appUrl, count) {
