@@ -5,13 +5,12 @@ import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { newClientId } from '../../vault/fileIds';
 import { appendToQueue, screenFiles, type QueuedFile } from '../../vault/upload/queueIntake';
 import { browserFileSource, isPictureType, type UploadSource } from '../../vault/upload/uploadSource';
 import { showIntakeToasts, sourcesFromPaths, withPreviews } from '../../vault/upload/vaultUploadQueue';
 import { THUMBNAIL_SIZE } from '../../vault/vaultCache';
 import { mediaTypeOf, type VaultFile } from '../../vault/vaultRecords';
-import { removeQueueItem, type QueueItem, type StoredFileItem } from './queueItems';
+import { removeQueueItem, storedFileItem, type QueueItem } from './queueItems';
 
 export function composerQueue(): QueueItem[] {
   return useAppStore.getState().filesToUpload as QueueItem[];
@@ -61,11 +60,10 @@ export async function browseComposerFiles(): Promise<void> {
 
 /** "Add from Vault": the chosen vault files as items that travel by id, pictures with their cached thumbnail. */
 export function addVaultFilesToComposerQueue(client: QueryClient, files: readonly VaultFile[]): void {
-  const items = files.map((file): StoredFileItem => {
-    const id = newClientId();
-    const type = mediaTypeOf(file) ?? '';
-    const thumbnail = isPictureType(type) ? client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: String(file.file_id), size: THUMBNAIL_SIZE })) : undefined;
-    return { ...file, id, correlation_id: id, type, isVaultFile: true, ...(thumbnail instanceof Blob ? { blob: thumbnail } : {}) };
+  const items = files.map((file) => {
+    const picture = isPictureType(mediaTypeOf(file) ?? '');
+    const thumbnail = picture ? client.getQueryData(queryKeys.getVaultFileThumbnail({ fileId: String(file.file_id), size: THUMBNAIL_SIZE })) : undefined;
+    return storedFileItem(file, 'vault', thumbnail);
   });
   if (items.length) appendItems(items);
 }

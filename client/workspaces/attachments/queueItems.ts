@@ -5,7 +5,8 @@ import type { Note } from '../../vault/notes/noteRecords';
 import type { PasswordEntry } from '../../vault/passwords/passwordRecords';
 import type { QueuedFile } from '../../vault/upload/queueIntake';
 import { QUEUE_LIMIT } from '../../vault/upload/queueIntake';
-import type { VaultFile } from '../../vault/vaultRecords';
+import { newClientId } from '../../vault/fileIds';
+import { mediaTypeOf, type VaultFile } from '../../vault/vaultRecords';
 
 /** A vault or workspace file that travels by id, under a new client-made id of its own. */
 export interface StoredFileItem extends VaultFile {
@@ -16,6 +17,14 @@ export interface StoredFileItem extends VaultFile {
   isWorkspaceFile?: boolean;
   /** A picture's "lg" thumbnail, shown until the message has the service's. */
   blob?: Blob;
+}
+
+/** A vault or workspace file as a queue item under a new client-made id, a picture with its thumbnail when known. */
+export function storedFileItem(file: VaultFile, source: 'vault' | 'workspace', thumbnail?: unknown): StoredFileItem {
+  const id = newClientId();
+  const { file: _local, ...record } = file;
+  const flag = source === 'workspace' ? { isWorkspaceFile: true } : { isVaultFile: true };
+  return { ...record, id, correlation_id: id, type: mediaTypeOf(file) ?? '', ...flag, ...(thumbnail instanceof Blob ? { blob: thumbnail } : {}) };
 }
 
 export type NoteItem = Note & { note_id: string | number };

@@ -5,10 +5,10 @@ import type { ShareRequest } from '../../core/state/store/filesSlice';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
-import { newClientId } from '../../vault/fileIds';
 import { isPictureType } from '../../vault/upload/uploadSource';
 import { THUMBNAIL_SIZE } from '../../vault/vaultCache';
 import { mediaTypeOf, type VaultFile } from '../../vault/vaultRecords';
+import { storedFileItem } from '../attachments/queueItems';
 import { openWorkspace } from '../listSelection';
 import { DIRECT_TAB, GROUPS_TAB } from '../workspaceList';
 import type { Workspace } from '../workspaceRecords';
@@ -45,14 +45,9 @@ async function thumbnailOf(client: QueryClient, file: VaultFile, request: ShareR
 /** The composer's queue items for the request: files under new client-made ids, or the one note or password. */
 export async function queueItemsFor(client: QueryClient, request: ShareRequest): Promise<Record<string, unknown>[]> {
   if (request.kind === 'note' || request.kind === 'password') return request.items.slice(0, 1);
-  const flag = request.kind === 'workspaceFiles' ? { isWorkspaceFile: true } : { isVaultFile: true };
+  const source = request.kind === 'workspaceFiles' ? 'workspace' : 'vault';
   return Promise.all(
-    (request.items as unknown as VaultFile[]).map(async (file) => {
-      const id = newClientId();
-      const blob = await thumbnailOf(client, file, request);
-      const { file: _local, ...record } = file;
-      return { ...record, id, correlation_id: id, type: mediaTypeOf(file) ?? '', ...flag, ...(blob ? { blob } : {}) };
-    }),
+    (request.items as unknown as VaultFile[]).map(async (file) => ({ ...storedFileItem(file, source, await thumbnailOf(client, file, request)) })),
   );
 }
 
