@@ -108,9 +108,11 @@ export function registerWorkspaceOperations(client: QueryClient, service: Worksp
   client.setQueryDefaults(['getWorkspaceFiles'], {
     queryFn: (context) => service.getWorkspaceFiles(param(context, 'workspaceId'), context.signal),
   });
+  // Not cancelled when its tile scrolls out of range: the answer is kept, and the tile scrolled back
+  // shows it at once instead of asking again.
   client.setQueryDefaults(['getWorkspaceFileThumbnail'], {
-    queryFn: (context) =>
-      service.getWorkspaceFileThumbnail(param(context, 'workspaceId'), param(context, 'fileId'), param(context, 'size'), context.signal),
+    queryFn: (context) => service.getWorkspaceFileThumbnail(param(context, 'workspaceId'), param(context, 'fileId'), param(context, 'size')),
+    staleTime: Infinity,
   });
   client.setQueryDefaults(['getWorkspaceFileContents'], {
     queryFn: (context) => service.getWorkspaceFileContents(param(context, 'workspaceId'), param(context, 'fileId'), context.signal),
