@@ -164,7 +164,10 @@ export function DetailsPanel({ workspace, ownUserId, wide }: { workspace: Worksp
         <Button variant="subtle" px={6} onClick={back} style={{ justifySelf: 'start' }}>
           Back
         </Button>
-        <Title order={4}>{member ? 'Profile' : 'Details'}</Title>
+        {/* The screen's heading in the narrow layout, where the list and its "Messages" are away. */}
+        <Title order={wide ? 2 : 1} size="h4">
+          {member ? 'Profile' : 'Details'}
+        </Title>
         {action ? (
           <Button
             variant="subtle"

@@ -55,7 +55,8 @@ export function WorkspaceHeader({ workspace, ownUserId, wide }: { workspace: Wor
           </Button>
         )}
         <WorkspaceAvatar workspace={workspace} size={36} />
-        <Text fw={700} truncate style={{ flex: 1, minWidth: 0 }} data-testid="workspace-title">
+        {/* The narrow layout shows the conversation alone: its name is the screen's heading. */}
+        <Text component={wide ? 'h2' : 'h1'} fw={700} truncate style={{ flex: 1, minWidth: 0 }} data-testid="workspace-title">
           {displayName(workspace, ownUserId)}
         </Text>
         <FilesToggle wide={wide} />

@@ -1,6 +1,6 @@
 // axe-core on every main screen and dialog, in the wide (1280×800) and the narrow (420×800) layout:
-// a serious or critical violation fails. Each area collects its screens' findings and reports them
-// together, so that one run shows all of them.
+// a serious or critical violation fails, and so does a screen without exactly one top-level heading.
+// Each area collects its screens' findings and reports them together, so that one run shows all of them.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
@@ -27,6 +27,9 @@ class Screens {
     // Animations and transitions must have settled, or axe reads colours half-way.
     await this.page.waitForTimeout(250);
     const grave = await graveViolations(this.page);
+    // Screen readers jump to the h1 to learn where they are: one per screen, dialogs included.
+    const headings = await this.page.locator('h1').allTextContents();
+    if (headings.length !== 1) grave.push(`h1: expected one top-level heading, found ${headings.length} ${JSON.stringify(headings)}`);
     if (grave.length > 0) this.found[screen] = grave;
   }
 
