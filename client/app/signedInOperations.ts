@@ -7,6 +7,7 @@ import { registerPeopleOperations } from '../people/api/peopleQueries';
 import { registerVaultOperations } from '../vault/api/registerVaultOperations';
 import { registerNoteOperations } from '../vault/notes/api/registerNoteOperations';
 import { registerPasswordOperations } from '../vault/passwords/api/registerPasswordOperations';
+import { resumeUnfinishedUploads } from '../vault/upload/sharedUploadEngine';
 import { registerWorkspaceOperations } from '../workspaces/api/registerWorkspaceOperations';
 
 registerVaultOperations(queryClient);
@@ -15,4 +16,5 @@ registerWorkspaceOperations(queryClient);
 registerNoteOperations(queryClient);
 // After the kinds registered, so that what waits from the last session is shown and sent.
 startOutbox(queryClient);
+resumeUnfinishedUploads();
 registerPeopleOperations(queryClient);

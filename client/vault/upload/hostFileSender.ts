@@ -3,7 +3,7 @@ import { CHUNK_SIZE, chunkRanges, resumableIdentifier } from './chunkPlan';
 import type { FileSender } from './uploadEngine';
 
 /** Sends a local file of the desktop host through the host's upload_file, with the engine's chunk plan. */
-export const hostFileSender: FileSender = ({ uploadUrl, accessToken, file, path, onProgress, signal }) =>
+export const hostFileSender: FileSender = ({ uploadUrl, accessToken, file, path, storedChunks, onProgress, signal }) =>
   uploadThroughHost(
     {
       path,
@@ -15,6 +15,7 @@ export const hostFileSender: FileSender = ({ uploadUrl, accessToken, file, path,
       chunkSize: CHUNK_SIZE,
       totalChunks: chunkRanges(file.size).length,
       identifier: resumableIdentifier(file.size, file.name),
+      ...(storedChunks.length ? { storedChunks } : {}),
     },
     onProgress,
     signal,

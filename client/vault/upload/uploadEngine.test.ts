@@ -307,3 +307,103 @@ describe('files the desktop host sends', () => {
     expect(service.seen.map((s) => s.file)).toEqual(['plain']);
   });
 });
+
+describe('resumed transfers', () => {
+  const M = CHUNK_SIZE;
+  function resumingEngine(status: () => Promise<unknown>, send?: FileSender) {
+    const service = storage(() => 200);
+    const uploadStatus = vi.fn(status);
+    const complete = vi.fn(() => Promise.resolve({ storage_key: 'key-1' }));
+    const sendFile = send ? vi.fn<FileSender>(send) : undefined;
+    const engine = new UploadEngine({
+      sendChunk: service.sendChunk,
+      ...(sendFile ? { sendFile } : {}),
+      complete,
+      uploadStatus,
+      freshAccessToken: () => Promise.resolve('fresh-token'),
+      slotPollMs: 2,
+      restartDelayMs: 1,
+      progressIntervalMs: 0,
+    });
+    return { engine, service, uploadStatus, complete, sendFile };
+  }
+  const answer = (received: [number, number][], extra: Record<string, unknown> = {}) => () =>
+    Promise.resolve({ contents_complete: false, chunk_size: M, total_chunks: 4, received, ...extra });
+  const resumed = (name: string, size: number, source?: TransferFile['source']): TransferRequest => {
+    const { accessToken: _none, ...rest } = request(name, size, undefined, source);
+    return { ...rest, resumed: true };
+  };
+
+  it('sends only the chunks the service lacks, with a fresh token, and completes', async () => {
+    const { engine, service, uploadStatus, complete } = resumingEngine(answer([[1, 2]]));
+    const progress = { set: vi.fn(), remove: vi.fn() };
+    await expect(engine.transfer({ ...resumed('doc', 4 * M + 7), progress })).resolves.toEqual({ correlation_id: 'cid-doc', storage_key: 'key-1' });
+    expect(uploadStatus).toHaveBeenCalledWith('http://storage/files/doc/contents/');
+    expect(service.seen.map((s) => [s.chunk, s.token])).toEqual([
+      [3, 'fresh-token'],
+      [4, 'fresh-token'],
+    ]);
+    expect(complete).toHaveBeenCalledTimes(1);
+    // The stored half counts from the first write on.
+    expect(progress.set.mock.calls[0][0]).toBeGreaterThanOrEqual(50);
+  });
+
+  it('hands the stored runs to the host for a local file', async () => {
+    const { engine, sendFile } = resumingEngine(answer([[4, 4], [1, 1]]), () => Promise.resolve());
+    await engine.transfer(resumed('doc', 4 * M, { ...slicedSource(), localPath: '/home/ann/doc.pdf' }));
+    expect(sendFile?.mock.calls[0][0]).toMatchObject({ path: '/home/ann/doc.pdf', storedChunks: [[1, 1], [4, 4]], accessToken: 'fresh-token' });
+  });
+
+  it('only completes when every chunk is there already, or the contents are complete', async () => {
+    for (const status of [answer([[1, 4]]), answer([], { contents_complete: true })]) {
+      const { engine, service, complete } = resumingEngine(status);
+      await expect(engine.transfer(resumed('doc', 4 * M))).resolves.toMatchObject({ storage_key: 'key-1' });
+      expect(service.seen).toHaveLength(0);
+      expect(complete).toHaveBeenCalledTimes(1);
+    }
+  });
+
+  it('a status that cannot be had fails the attempt; the restart asks again', async () => {
+    let asked = 0;
+    const { engine, service } = resumingEngine(() => (++asked === 1 ? Promise.reject(new Error('Network Error')) : answer([[1, 3]])()));
+    await engine.transfer(resumed('doc', 4 * M));
+    expect(asked).toBe(2);
+    expect(engine.failureCount).toBe(1);
+    expect(service.seen.map((s) => s.chunk)).toEqual([4]);
+  });
+
+  it('a transfer that is not resumed never asks, and sends everything', async () => {
+    const { engine, service, uploadStatus } = resumingEngine(answer([[1, 3]]));
+    await engine.transfer(request('doc', 4 * M));
+    expect(uploadStatus).not.toHaveBeenCalled();
+    expect(service.seen).toHaveLength(4);
+  });
+});
+
+describe('the journal', () => {
+  it('keeps each new transfer until it succeeds or fails for good; a resumed one is kept by its resumer', async () => {
+    const events: string[] = [];
+    const journal = {
+      keep: (r: TransferRequest) => {
+        events.push(`keep ${r.file.name}`);
+        return () => events.push(`forget ${r.file.name}`);
+      },
+    };
+    const service = storage(({ file }) => (file === 'bad' ? 500 : 200));
+    const engine = new UploadEngine({
+      sendChunk: service.sendChunk,
+      complete: () => Promise.resolve({ storage_key: 'k' }),
+      uploadStatus: () => Promise.resolve(null),
+      freshAccessToken: () => Promise.resolve('fresh-token'),
+      journal,
+      slotPollMs: 2,
+      restartDelayMs: 1,
+    });
+    const good = engine.transfer(request('good', 10));
+    expect(events).toEqual(['keep good']);
+    await good;
+    await expect(engine.transfer(request('bad', 10))).rejects.toThrow(TRANSFER_FAILED_ERROR);
+    await engine.transfer({ ...request('again', 10), resumed: true });
+    expect(events).toEqual(['keep good', 'forget good', 'keep bad', 'forget bad']);
+  });
+});

@@ -1,6 +1,8 @@
 // The chunked upload protocol shared by vault and workspace uploads: upload slots, chunk requests
 // with retries, completion, restarts within a budget counted since start, and throttled progress.
+// A transfer cut short by a restart of the interface goes on with the chunks the service lacks.
 import { chunkForm, chunkParameters, chunkRanges, chunkUrl, type ChunkRange } from './chunkPlan';
+import { parseUploadStatus, resumePlan, type ChunkRun } from './resumePlan';
 import { throttle, type Throttled } from './throttle';
 import { progressPercent, transferProgress, type ChunkProgress } from './transferProgress';
 import type { UploadSource } from './uploadSource';
@@ -36,12 +38,18 @@ export interface TransferProgressSink {
 }
 
 export interface TransferRequest {
-  accessToken: string;
+  /** Absent: a fresh one is asked for. */
+  accessToken?: string;
   uploadUrl: string;
   completeUrl: string;
   file: TransferFile;
   progress: TransferProgressSink;
   reportException(error: unknown): void;
+  /**
+   * Begun before the interface last stopped: the service is asked which chunks it holds (on every
+   * attempt), and only the others are sent.
+   */
+  resumed?: boolean;
 }
 
 export interface TransferResult {
@@ -67,6 +75,8 @@ export interface FileSendRequest {
   file: TransferFile;
   /** The host's local path of the file. */
   path: string;
+  /** Chunks the service holds already: not sent, and counted as stored from the start. */
+  storedChunks: ChunkRun[];
   /** Bytes of chunks stored, and bytes of unanswered chunks sent so far. */
   onProgress: (stored: number, sending: number) => void;
   signal: AbortSignal;
@@ -78,12 +88,22 @@ export interface FileSendRequest {
  */
 export type FileSender = (request: FileSendRequest) => Promise<void>;
 
+/** Where what a restart needs to go on with a transfer is kept while it runs. */
+export interface TransferJournal {
+  /** Keeps the transfer; the function returned forgets it (it succeeded, or failed for good). */
+  keep(request: TransferRequest): () => void;
+}
+
 export interface UploadEngineDeps {
   sendChunk: ChunkSender;
   /** Where there is one, files with a host path go through it instead of chunk by chunk. */
   sendFile?: FileSender;
   /** The complete request; resolves with the service's answer. */
   complete(url: string): Promise<unknown>;
+  /** For a resumed transfer: the service's account of the chunks it holds (GET on the chunk target). */
+  uploadStatus?(uploadUrl: string): Promise<unknown>;
+  /** Transfers begun here are kept there until they end, so that a restart can resume them. */
+  journal?: TransferJournal;
   freshAccessToken(): Promise<string>;
   slotPollMs?: number;
   restartDelayMs?: number;
@@ -160,16 +180,34 @@ export class UploadEngine {
     return this.failures;
   }
 
-  /** Uploads one file of at least 1 byte and completes it. */
-  transfer(request: TransferRequest): Promise<TransferResult> {
-    if (!(request.file.size >= 1)) return Promise.reject(new Error(EMPTY_FILE_ERROR));
-    return this.attempt(request, request.accessToken, new ProgressReporter(request.progress, this.progressIntervalMs));
+  /**
+   * Uploads one file of at least 1 byte and completes it. A resumed transfer is kept by whoever
+   * resumes it; any other is kept in the journal until it ends.
+   */
+  async transfer(request: TransferRequest): Promise<TransferResult> {
+    if (!(request.file.size >= 1)) throw new Error(EMPTY_FILE_ERROR);
+    const forget = request.resumed ? undefined : this.deps.journal?.keep(request);
+    try {
+      return await this.attempt(request, request.accessToken, new ProgressReporter(request.progress, this.progressIntervalMs));
+    } finally {
+      forget?.();
+    }
+  }
+
+  /** Nothing is stored at the start of a new transfer; a resumed one asks the service (null: all of it is). */
+  private async storedChunks(request: TransferRequest): Promise<ChunkRun[] | null> {
+    if (!request.resumed) return [];
+    const status = this.deps.uploadStatus ? parseUploadStatus(await this.deps.uploadStatus(request.uploadUrl)) : null;
+    const plan = resumePlan(request.file.size, status);
+    return plan.kind === 'complete' ? null : plan.stored;
   }
 
   private async attempt(request: TransferRequest, token: string | undefined, progress: ProgressReporter): Promise<TransferResult> {
     await this.takeSlot();
     try {
-      await this.sendChunks(request, token ?? (await this.deps.freshAccessToken()), progress);
+      const accessToken = token ?? (await this.deps.freshAccessToken());
+      const stored = await this.storedChunks(request);
+      if (stored) await this.sendChunks(request, accessToken, progress, stored);
     } catch (error) {
       this.occupied--;
       progress.hold();
@@ -207,19 +245,21 @@ export class UploadEngine {
     this.occupied++;
   }
 
-  /** Resolves when every chunk is stored; rejects at the first chunk that fails for good. */
-  private sendChunks(request: TransferRequest, accessToken: string, progress: ProgressReporter): Promise<void> {
+  /** Resolves when every chunk but the stored ones is stored; rejects at the first chunk that fails for good. */
+  private sendChunks(request: TransferRequest, accessToken: string, progress: ProgressReporter, stored: ChunkRun[]): Promise<void> {
     const { file } = request;
     const path = file.source.localPath;
-    if (this.deps.sendFile && path !== undefined) return this.sendThroughHost(this.deps.sendFile, request, accessToken, path, progress);
+    if (this.deps.sendFile && path !== undefined) return this.sendThroughHost(this.deps.sendFile, request, accessToken, path, progress, stored);
     const ranges = chunkRanges(file.size);
+    const isStored = (n: number) => stored.some(([first, last]) => first <= n && n <= last);
     const chunks: ChunkState[] = ranges.map((range) => ({
       range,
-      status: 'pending',
+      status: isStored(range.number) ? 'done' : 'pending',
       share: (range.end - range.start) / file.size,
       sent: 0,
       lastSampleAt: -Infinity,
     }));
+    const waiting = chunks.filter((chunk) => chunk.status === 'pending');
     const controller = new AbortController();
 
     return new Promise<void>((resolve, reject) => {
@@ -235,14 +275,14 @@ export class UploadEngine {
         reject(error);
       };
       const launch = () => {
-        while (!settled && running < CHUNK_REQUESTS_PER_TRANSFER && next < chunks.length) {
-          const chunk = chunks[next++];
+        while (!settled && running < CHUNK_REQUESTS_PER_TRANSFER && next < waiting.length) {
+          const chunk = waiting[next++];
           running++;
           this.sendChunk(request, accessToken, chunk, chunks, ranges.length, controller, progress).then(() => {
             running--;
             done++;
             if (settled) return;
-            if (done === chunks.length) {
+            if (done === waiting.length) {
               settled = true;
               resolve();
             } else {
@@ -255,7 +295,14 @@ export class UploadEngine {
     });
   }
 
-  private async sendThroughHost(send: FileSender, request: TransferRequest, accessToken: string, path: string, progress: ProgressReporter): Promise<void> {
+  private async sendThroughHost(
+    send: FileSender,
+    request: TransferRequest,
+    accessToken: string,
+    path: string,
+    progress: ProgressReporter,
+    storedChunks: ChunkRun[],
+  ): Promise<void> {
     const { file } = request;
     const controller = new AbortController();
     try {
@@ -264,6 +311,7 @@ export class UploadEngine {
         accessToken,
         file,
         path,
+        storedChunks,
         signal: controller.signal,
         // The same sum as chunk by chunk: stored chunks count whole, sent bytes of unanswered ones 95 %.
         onProgress: (stored, sending) =>
