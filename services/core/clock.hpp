@@ -2,6 +2,7 @@
 // Wall clock that tests can move forward (code expiry, lock-outs) without waiting.
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,14 +14,22 @@ class Clock {
   using time_point = std::chrono::system_clock::time_point;
 
   [[nodiscard]] time_point now() const {
-    return std::chrono::system_clock::now() + std::chrono::seconds(offset_seconds_.load());
+    const time_point::rep frozen = frozen_at_.load();
+    const time_point base = frozen == kRunning ? std::chrono::system_clock::now() : time_point(time_point::duration(frozen));
+    return base + std::chrono::seconds(offset_seconds_.load());
   }
   [[nodiscard]] std::int64_t unix_seconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
   }
   void advance(std::chrono::seconds by) { offset_seconds_ += by.count(); }
+  // Stops the wall clock where it stands, so that only advance() moves it: a test that steps to one
+  // second short of a deadline stays there however long the machine takes, and a whole-second
+  // boundary passing between two steps cannot push it over.
+  void freeze() { frozen_at_ = std::chrono::system_clock::now().time_since_epoch().count(); }
 
  private:
+  static constexpr time_point::rep kRunning = std::numeric_limits<time_point::rep>::min();
+  std::atomic<time_point::rep> frozen_at_{kRunning};
   std::atomic<std::int64_t> offset_seconds_{0};
 };
 

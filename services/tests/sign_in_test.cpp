@@ -15,6 +15,10 @@ using namespace std::chrono_literals;
 
 class SignIn : public ::testing::Test {
  protected:
+  // The expiry and lock tests step to a second short of a deadline; with the wall clock running
+  // beside the steps, a slow machine (or a second boundary) would carry them past it.
+  SignIn() { server.clock().freeze(); }
+
   HttpResult grant(std::string_view number, std::string_view code, const Headers& extra = {}) {
     return post_json(server, "/auth/oauth/token", sms_grant(number, code), extra);
   }

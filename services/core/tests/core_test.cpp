@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -127,6 +128,16 @@ TEST(Iso8601, TimesOfEveryFourDigitYearAreReadAndWrittenExactly) {
   }
   EXPECT_EQ(iso8601(std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(-1))),
             "1969-12-31T23:59:59.999Z");
+}
+
+TEST(Clock, AFrozenClockMovesOnlyWhenAdvanced) {
+  Clock clock;
+  clock.freeze();
+  const Clock::time_point frozen = clock.now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(clock.now(), frozen);
+  clock.advance(std::chrono::seconds(299));
+  EXPECT_EQ(clock.now(), frozen + std::chrono::seconds(299));
 }
 
 TEST(JsonParse, NestsUpTo64LevelsAndRefusesDeeperOrMalformedInput) {
