@@ -96,23 +96,16 @@ export async function writeClipboardText(text: string): Promise<void> {
 }
 
 /**
- * Whether `clearClipboardIfUnchanged` can tell that the clipboard holds `text`: always in the desktop
- * shell, which compares it itself; in a browser only where the page may read the clipboard.
+ * The clipboard's text, or null where it cannot be read: the desktop shell offers no reading, and a
+ * browser may refuse it.
  */
-export async function clipboardClearable(text: string): Promise<boolean> {
-  if (hostBridge()) return true;
+export async function readClipboardText(): Promise<string | null> {
+  if (hostBridge()) return null;
   try {
-    return (await navigator.clipboard.readText()) === text;
+    return await navigator.clipboard.readText();
   } catch {
-    return false;
+    return null;
   }
-}
-
-/** Empties the clipboard if it still holds exactly `text`: what the user copied since stays. */
-export async function clearClipboardIfUnchanged(text: string): Promise<void> {
-  const host = hostBridge();
-  if (host) await host.shell.clearClipboardIfUnchanged(text);
-  else if ((await navigator.clipboard.readText()) === text) await navigator.clipboard.writeText('');
 }
 
 /** Asks for permission to show desktop notifications unless it is already granted. */
