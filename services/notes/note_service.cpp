@@ -38,14 +38,18 @@ Note read_note(const Statement& s) {
           s.optional_text(6)};
 }
 
+// `client_id` tells the owner's clients which note, shown under that id until the service had it,
+// this one is (the hub may announce it before the save's answer arrives).
 json note_json(const Note& note) {
-  return {{"note_id", note.note_id},
-          {"name", json_or_null(note.name)},
-          {"content", json_or_null(note.content)},
-          {"date_created", note.date_created},
-          {"date_last_updated", json_or_null(note.date_last_updated)},
-          {"user_id", note.user_id},
-          {"description", "Available"}};
+  json out = {{"note_id", note.note_id},
+              {"name", json_or_null(note.name)},
+              {"content", json_or_null(note.content)},
+              {"date_created", note.date_created},
+              {"date_last_updated", json_or_null(note.date_last_updated)},
+              {"user_id", note.user_id},
+              {"description", "Available"}};
+  if (note.client_id) out["client_id"] = *note.client_id;
+  return out;
 }
 
 // When `field` is in the body, sets `target` to its text or null (see text_or_null). False when
@@ -216,7 +220,10 @@ std::optional<json> own_note_record(Store& store, std::string_view note_id, std:
   Statement s = store.prepare("SELECT " + std::string(kColumns) + " FROM notes WHERE note_id = ?1 AND user_id = ?2");
   s.bind(1, note_id).bind(2, user_id);
   if (!s.step()) return std::nullopt;
-  return note_json(read_note(s));
+  // The copy others see: the client-made id is the owner's own bookkeeping.
+  json record = note_json(read_note(s));
+  record.erase("client_id");
+  return record;
 }
 
 void migrate_notes(Store& store) {

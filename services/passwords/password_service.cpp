@@ -73,7 +73,9 @@ Entry read_entry(const Statement& s) {
 }
 
 // Texts that were never given are left out, except the two that the clients read as null when
-// empty (the password and the notes).
+// empty (the password and the notes). `client_id` tells the owner's clients which entry, shown
+// under that id until the service had it, this one is: the hub may announce it before the create's
+// answer arrives, or a restart may find it in the list before the resent create is answered.
 json entry_json(const Entry& entry) {
   json out = {{"password_id", entry.password_id}, {"date_created", entry.date_created}};
   for (const TextField& field : kTextFields) {
@@ -82,6 +84,7 @@ json entry_json(const Entry& entry) {
     if (value || nullable) out[field.name] = json_or_null(value);
   }
   if (entry.date_last_updated) out["date_last_updated"] = *entry.date_last_updated;
+  if (entry.client_id) out["client_id"] = *entry.client_id;
   return out;
 }
 
@@ -289,7 +292,10 @@ std::optional<json> own_password_record(Store& store, std::string_view password_
       store.prepare("SELECT " + std::string(kColumns) + " FROM passwords WHERE password_id = ?1 AND user_id = ?2");
   s.bind(1, password_id).bind(2, user_id);
   if (!s.step()) return std::nullopt;
-  return entry_json(read_entry(s));
+  // The copy others see: the client-made id is the owner's own bookkeeping.
+  json record = entry_json(read_entry(s));
+  record.erase("client_id");
+  return record;
 }
 
 void migrate_passwords(Store& store) {

@@ -1,7 +1,8 @@
 // The cached note list ("getNotes") and the changes made to it.
 import type { QueryClient } from '@tanstack/react-query';
 import { queryKeys } from '../../core/state/queryKeys';
-import { isPendingNote, noteKey, type Note } from './noteRecords';
+import { storedUnder } from '../../core/state/outbox/storedRecords';
+import { isPendingNote, noteKey, noteNames, type Note } from './noteRecords';
 
 export function cachedNotes(client: QueryClient): Note[] | undefined {
   return client.getQueryData<Note[]>(queryKeys.getNotes());
@@ -47,11 +48,12 @@ export function removeNote(client: QueryClient, id: string): void {
 
 /**
  * A fetched list joined with the cache: the service's notes except those pending here, then the
- * pending notes, and the notes the service confirmed while the list was on its way (which the
- * fetched list may predate).
+ * pending notes (but not one the service already holds, stored under its client-made id), and the
+ * notes the service confirmed while the list was on its way (which the fetched list may predate).
  */
 export function mergeFetchedNotes(fetched: readonly Note[], cached: readonly Note[] | undefined, confirmed: ReadonlySet<string>): Note[] {
-  const kept = (cached ?? []).filter((note) => isPendingNote(note) || confirmed.has(noteKey(note)));
+  const stored = storedUnder(fetched, noteNames);
+  const kept = (cached ?? []).filter((note) => (isPendingNote(note) || confirmed.has(noteKey(note))) && !stored.has(noteKey(note)));
   const keptIds = new Set(kept.map(noteKey));
   return [...fetched.filter((note) => !keptIds.has(noteKey(note))), ...kept];
 }

@@ -1,6 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { queryKeys } from '../../core/state/queryKeys';
+import { testOutbox } from '../../test/testOutbox';
 import { cachedNotes } from './noteCache';
 import { noteHubHandlers } from './noteHubEvents';
 import type { Note } from './noteRecords';
@@ -17,9 +18,12 @@ describe('a note updated elsewhere', () => {
     ['replaces the cached note', { note_id: 'n1', name: 'Theirs', date_last_updated: '2026-12-17T10:00:06.000Z' }, [], { note_id: 'n1', name: 'Theirs', date_last_updated: '2026-12-17T10:00:06.000Z' }],
     ['keeps a note with a change made here still unconfirmed', { note_id: 'n1', name: 'Theirs', date_last_updated: '2026-12-17T10:00:06.000Z' }, ['n1'], cached],
     ['keeps a newer answer over an older event', { note_id: 'n1', name: 'Earlier', date_last_updated: '2026-12-17T10:00:04.000Z' }, [], cached],
-  ])('%s', (_name, update, unsent, expected) => {
+  ])('%s', async (_name, update, unsent, expected) => {
     client.setQueryData<Note[]>(queryKeys.getNotes(), [cached, { note_id: 'n2' }]);
-    noteHubHandlers(client, (id) => unsent.includes(id))['note-updated']?.(update);
+    // No kind is registered: what is kept waits unsent.
+    const box = await testOutbox();
+    for (const recordId of unsent) box.enqueue({ kind: 'note', recordId, action: 'update', fields: { name: 'Mine' }, label: 'Mine' });
+    noteHubHandlers(client, box)['note-updated']?.(update);
     expect(cachedNotes(client)).toEqual([expected, { note_id: 'n2' }]);
   });
 });

@@ -1,4 +1,5 @@
 // The note record as the note service sends it, and what makes a note pending.
+import type { RecordNames } from '../../core/state/outbox/storedRecords';
 import { isClientMadeId } from '../fileIds';
 
 export interface Note {
@@ -9,6 +10,8 @@ export interface Note {
   date_last_updated?: string | null;
   user_id?: string | number;
   description?: string;
+  /** The client-made id the note was created under, when it was made here (offline, or while its save was on its way). */
+  client_id?: string;
   /** Client only: "Pending" while a change has not been confirmed by the service. */
   status?: string;
 }
@@ -22,6 +25,11 @@ export function isNoteRecord(value: unknown): value is Note {
 export function noteKey(note: Note): string {
   return String(note.note_id);
 }
+
+export const noteNames: RecordNames<Note> = {
+  id: (note) => (note.note_id === undefined || note.note_id === null ? undefined : noteKey(note)),
+  clientId: (note) => (typeof note.client_id === 'string' ? note.client_id : undefined),
+};
 
 /** Made offline and not yet stored, or changed without confirmation. */
 export function isPendingNote(note: Note): boolean {

@@ -6,6 +6,7 @@ import type { QueryClient } from '@tanstack/react-query';
 import { outbox } from '../../core/state/outbox/appOutbox';
 import type { NewChange, OutboxEntry, OutboxFields } from '../../core/state/outbox/journal';
 import type { Outbox, OutboxKind, Sent } from '../../core/state/outbox/outbox';
+import { entriesOver, idsOf, placeStored } from '../../core/state/outbox/storedRecords';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
@@ -13,7 +14,7 @@ import { isClientMadeId, newClientId } from '../fileIds';
 import { showVaultToast } from '../vaultToasts';
 import type { NoteService } from './api/noteService';
 import { cachedNotes, findNote, noteConfirmed, putNotesAtFront, removeNote, replaceNote, updateNotes } from './noteCache';
-import { isNoteRecord, noteKey, PENDING, type Note } from './noteRecords';
+import { isNoteRecord, noteKey, noteNames, PENDING, type Note } from './noteRecords';
 
 export const NOTE_KIND = 'note';
 
@@ -33,6 +34,14 @@ export function firstIdOf(id: string): string {
   return id;
 }
 
+/** A note shown under its client-made id is stored under the service's: an editor open on it stays, and so does the selection. */
+function followStoredNote(clientId: string, storedId: string): void {
+  if (clientId === storedId || !isClientMadeId(clientId)) return;
+  storedIds.set(clientId, storedId);
+  const store = useAppStore.getState();
+  if (store.selectedNoteId === clientId) store.setSelectedNoteId(storedId);
+}
+
 const labelOf = (note: Note | NoteChanges) => note.name || UNTITLED;
 
 /** Only the note's own fields travel: a create's display-only fields stay here. */
@@ -43,10 +52,13 @@ function sentFields(fields: OutboxFields): NoteChanges {
   };
 }
 
-/** The list with the waiting changes over it: new notes lead, changed ones show "Pending", deleted ones are gone. */
+/**
+ * The list with the waiting changes over it: new notes lead (unless the service's note stored from
+ * one is listed already), changed ones show "Pending", deleted ones are gone.
+ */
 export function withPendingNotes(notes: readonly Note[], entries: readonly OutboxEntry[]): Note[] {
   let result = [...notes];
-  for (const entry of entries) {
+  for (const entry of entriesOver(notes, entries, noteNames)) {
     const index = result.findIndex((note) => noteKey(note) === entry.recordId);
     if (entry.action === 'delete') {
       if (index >= 0) result.splice(index, 1);
@@ -57,6 +69,21 @@ export function withPendingNotes(notes: readonly Note[], entries: readonly Outbo
     }
   }
   return result;
+}
+
+/**
+ * Notes the hub announced, at the front: each in the place of the "Pending" note shown under its
+ * client-made id, with what still waits for either id shown over it.
+ */
+export function mergeStoredNotes(notes: readonly Note[], stored: readonly Note[], entries: readonly OutboxEntry[]): Note[] {
+  const ids = idsOf(stored, noteNames);
+  return withPendingNotes(placeStored(notes, stored, noteNames, 'front'), entries.filter((entry) => ids.has(entry.recordId)));
+}
+
+/** The hub announced notes (perhaps before the answer to the save that stored them). */
+export function showAnnouncedNotes(client: QueryClient, stored: readonly Note[], box: Outbox = outbox): void {
+  updateNotes(client, (notes) => mergeStoredNotes(notes, stored, box.entries(NOTE_KIND)));
+  for (const note of stored) if (note.client_id !== undefined) followStoredNote(note.client_id, noteKey(note));
 }
 
 /** Has a change the service has not confirmed (a save waiting or on its way). */
@@ -81,7 +108,7 @@ export function noteKind(client: QueryClient, service: NoteService, box: Outbox)
   /** The service's answer in the note's place, with whatever still waits for it over it. */
   const showAnswer = (ids: readonly string[], answer: Note) => {
     const waiting = box.entries(NOTE_KIND).filter((entry) => entry.recordId === noteKey(answer));
-    replaceNote(client, ids, withPendingNotes([answer], waiting)[0] ?? answer);
+    replaceNote(client, answer.client_id === undefined ? ids : [...ids, answer.client_id], withPendingNotes([answer], waiting)[0] ?? answer);
   };
 
   /** The offline change becomes a note of its own, so that nothing written is lost. */
@@ -111,11 +138,7 @@ export function noteKind(client: QueryClient, service: NoteService, box: Outbox)
       const storedId = noteKey(record);
       noteConfirmed(storedId);
       showAnswer([entry.recordId, storedId], record);
-      if (isClientMadeId(entry.recordId) && storedId !== entry.recordId) {
-        storedIds.set(entry.recordId, storedId);
-        const store = useAppStore.getState();
-        if (store.selectedNoteId === entry.recordId) store.setSelectedNoteId(storedId);
-      }
+      followStoredNote(entry.recordId, storedId);
       void recordUsageEvent(USAGE_EVENTS.vaultNotes.UPDATE_NOTE, storedId);
     },
 

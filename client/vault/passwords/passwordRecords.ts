@@ -1,4 +1,6 @@
 // The password entry as the service sends it (every field optional on the wire) and the client's marks on it.
+import type { RecordNames } from '../../core/state/outbox/storedRecords';
+
 export interface PasswordEntry {
   password_id?: string | number | null;
   name?: string;
@@ -9,6 +11,8 @@ export interface PasswordEntry {
   password_notes?: string | null;
   date_created?: string;
   date_last_updated?: string;
+  /** The client-made id the entry was created under, when it was made here (offline, or while its create was on its way). */
+  client_id?: string;
   /** Client only: created or changed while offline and not yet sent. */
   status?: typeof PENDING;
 }
@@ -17,6 +21,11 @@ export interface PasswordEntry {
 export type PasswordFields = Required<Pick<PasswordEntry, 'name' | 'website_url' | 'user_name' | 'password' | 'password_notes'>>;
 
 export const PENDING = 'Pending';
+
+export const passwordNames: RecordNames<PasswordEntry> = {
+  id: (entry) => (entry.password_id === undefined || entry.password_id === null ? undefined : String(entry.password_id)),
+  clientId: (entry) => (typeof entry.client_id === 'string' ? entry.client_id : undefined),
+};
 
 export function isPasswordEntry(value: unknown): value is PasswordEntry {
   return !!value && typeof value === 'object' && !Array.isArray(value);

@@ -4,6 +4,7 @@
 import type { QueryClient } from '@tanstack/react-query';
 import type { NewChange, OutboxEntry } from '../../core/state/outbox/journal';
 import type { Outbox, OutboxKind, Sent } from '../../core/state/outbox/outbox';
+import { entriesOver, idsOf, placeStored } from '../../core/state/outbox/storedRecords';
 import { useAppStore } from '../../core/state/store/appStore';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
@@ -13,7 +14,7 @@ import { showVaultToast } from '../vaultToasts';
 import type { PasswordService } from './api/passwordService';
 import { addLocalPasswords, cachedPasswords, updatePasswords } from './passwordCache';
 import { addPasswords, createdNames, findPassword, passwordTitle, removePassword, replacePassword } from './passwordList';
-import { entriesOf, isPasswordEntry, PENDING, type PasswordEntry, type PasswordFields } from './passwordRecords';
+import { entriesOf, isPasswordEntry, passwordNames, PENDING, type PasswordEntry, type PasswordFields } from './passwordRecords';
 
 export const PASSWORD_KIND = 'password';
 
@@ -29,11 +30,14 @@ export function fieldsOf(entry: PasswordEntry): PasswordFields {
   };
 }
 
-/** The list with the waiting changes over it: creates lead, updates show their fields as "Pending", deletes are gone. */
+/**
+ * The list with the waiting changes over it: creates lead (unless the service's entry stored from
+ * one is listed already), updates show their fields as "Pending", deletes are gone.
+ */
 export function withPendingEntries(list: readonly PasswordEntry[], entries: readonly OutboxEntry[]): PasswordEntry[] {
   let result = [...list];
   const created: PasswordEntry[] = [];
-  for (const entry of entries) {
+  for (const entry of entriesOver(list, entries, passwordNames)) {
     if (entry.action === 'delete') result = removePassword(result, entry.recordId);
     else if (entry.action === 'create') created.push({ ...(entry.fields as Partial<PasswordFields>), password_id: entry.recordId, status: PENDING });
     else {
@@ -44,6 +48,23 @@ export function withPendingEntries(list: readonly PasswordEntry[], entries: read
     }
   }
   return addPasswords(result, created);
+}
+
+/**
+ * The service's entries (announced by the hub, or a create's or an update's answer) in the list:
+ * each in the place of its own entry and of the "Pending" one shown under its client-made id, with
+ * what still waits for either id shown over it.
+ */
+export function mergeStoredPasswords(list: readonly PasswordEntry[], stored: readonly PasswordEntry[], entries: readonly OutboxEntry[], where: 'front' | 'inPlace'): PasswordEntry[] {
+  const ids = idsOf(stored, passwordNames);
+  return withPendingEntries(placeStored(list, stored, passwordNames, where), entries.filter((entry) => ids.has(entry.recordId)));
+}
+
+/** A selected entry shown under its client-made id stays selected under the service's. */
+export function followStoredPasswords(stored: readonly PasswordEntry[]): void {
+  const store = useAppStore.getState();
+  const entry = stored.find((each) => each.client_id !== undefined && sameId(store.selectedPasswordId, each.client_id));
+  if (entry?.password_id !== undefined && entry.password_id !== null) store.setSelectedPasswordId(String(entry.password_id));
 }
 
 const toast = (title: string, message: string) => showVaultToast({ title, message, status: 'warning', duration: 10000, closable: true });
@@ -65,16 +86,7 @@ function alreadyApplied(entry: OutboxEntry, record: PasswordEntry): boolean {
 
 export function passwordKind(client: QueryClient, service: PasswordService, box: Outbox): OutboxKind {
   /** The service's answer in its entry's place; changes still waiting for it stay shown over it. */
-  const showAnswer = (ids: readonly string[], answer: PasswordEntry) => {
-    const waiting = box.entries(PASSWORD_KIND).filter((entry) => sameId(entry.recordId, answer.password_id));
-    updatePasswords(client, (list) => {
-      const mine = (entry: PasswordEntry) => ids.some((id) => sameId(id, entry.password_id));
-      const at = list.findIndex(mine);
-      if (at < 0) return list;
-      const rest = list.filter((entry) => !mine(entry));
-      return withPendingEntries([...rest.slice(0, at), answer, ...rest.slice(at)], waiting);
-    });
-  };
+  const showAnswer = (answer: PasswordEntry) => updatePasswords(client, (list) => mergeStoredPasswords(list, [answer], box.entries(PASSWORD_KIND), 'inPlace'));
 
   /** The offline edit becomes an entry of its own, so that nothing typed is lost. */
   const keepAsNewEntry = (entry: OutboxEntry, base: PasswordEntry | undefined) => {
@@ -99,12 +111,16 @@ export function passwordKind(client: QueryClient, service: PasswordService, box:
       return {};
     },
 
-    confirmed(entry, { recordId, record }) {
+    confirmed(entry, { record }) {
       if (!isPasswordEntry(record) || entry.action === 'delete') return;
-      showAnswer([entry.recordId, recordId ?? entry.recordId], record);
-      if (entry.action !== 'create') return;
-      const store = useAppStore.getState();
-      if (recordId !== undefined && sameId(store.selectedPasswordId, entry.recordId)) store.setSelectedPasswordId(recordId);
+      if (entry.action !== 'create') {
+        showAnswer(record);
+        return;
+      }
+      // The answer names the entry it was created from even where the service's record does not.
+      const answer = { ...record, client_id: record.client_id ?? entry.recordId };
+      showAnswer(answer);
+      followStoredPasswords([answer]);
       // Recorded for an entry saved while online; a replay of what waited offline records nothing.
       if (!entry.verify) void recordUsageEvent(USAGE_EVENTS.vaultPasswords.NEW_PASSWORDS_CREATED, createdNames([record]));
     },
@@ -140,7 +156,7 @@ export function passwordKind(client: QueryClient, service: PasswordService, box:
     conflict(entry, record) {
       const stored = record as PasswordEntry;
       const shown = findPassword(cachedPasswords(client), entry.recordId);
-      showAnswer([entry.recordId], stored);
+      showAnswer(stored);
       if (entry.action === 'delete') {
         toast('Password Not Deleted', `“${entry.label}” was changed on another device since, so it was not deleted.`);
         if (!shown) addLocalPasswords(client, [stored]);

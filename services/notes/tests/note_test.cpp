@@ -96,12 +96,15 @@ TEST_F(Notes, SyncStoresANoteMadeOfflineOnceAndUpdatesItOnEveryResend) {
   EXPECT_FALSE(is_client_made_id(id)) << first;
   EXPECT_EQ(first["name"], "Offline");
   EXPECT_FALSE(first.contains("status"));
+  EXPECT_EQ(first["client_id"], kClientId) << "names the note the client showed under it";
+  // The event names the client-made id too: it may reach the client before the answer does.
   EXPECT_EQ(next_event(*hub, "note-created"), first);
 
   // The answer was lost: the client sends the same note again, perhaps changed since.
   const json resent =
       ok(call(server, "POST", "/notes/notes/sync", owner, {{"note_id", kClientId}, {"name", "Offline"}, {"content", "[2]"}}));
   EXPECT_EQ(id_of(resent), id);
+  EXPECT_EQ(resent["client_id"], kClientId);
   EXPECT_EQ(resent["content"], "[2]");
   EXPECT_EQ(next_event(*hub, "note-updated"), resent);
 
@@ -114,6 +117,7 @@ TEST_F(Notes, SyncStoresANoteMadeOfflineOnceAndUpdatesItOnEveryResend) {
 
   // Without an id, or with a null one, every sync stores a new note.
   const json loose = ok(call(server, "POST", "/notes/notes/sync", owner, {{"name", "No id"}}));
+  EXPECT_FALSE(loose.contains("client_id")) << loose;
   const json null_id = ok(call(server, "POST", "/notes/notes/sync", owner, {{"note_id", nullptr}, {"name", "Null id"}}));
   EXPECT_EQ(std::set<std::string>({id, id_of(loose), id_of(null_id)}).size(), 3u);
   EXPECT_EQ(list(server, owner).size(), 3u);

@@ -91,6 +91,8 @@ TEST_F(Passwords, CreatedEntriesGetServiceIdsAndKeepEveryTextExactly) {
   }
   EXPECT_EQ(ids.size(), 3u);
   EXPECT_EQ(created[0]["password"], cipher);
+  EXPECT_EQ(created[0]["client_id"], client_id) << "names the entry the client showed under it";
+  EXPECT_FALSE(created[1].contains("client_id")) << created[1];
   EXPECT_EQ(created[0]["name"], "Bank");
   EXPECT_EQ(created[0]["website_url"], "bank.example.com");
   EXPECT_EQ(created[0]["user_name"], "olive");
@@ -117,6 +119,9 @@ TEST_F(Passwords, AResentCreateAnswersTheEntriesStoredUnderItsClientMadeIdsAndSt
                                      json::array({{{"password_id", bank}, {"name", "Bank"}},
                                                   {{"password_id", mail}, {"name", "Mail"}}}));
   ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0]["client_id"], bank);
+  EXPECT_EQ(first[1]["client_id"], mail);
+  // The event names the client-made id too: it may reach the client before the answer does.
   EXPECT_EQ(next_event(*hub, "password-created"), first);
 
   // The answer was lost; the client sends the batch again, with one more entry, and one of the

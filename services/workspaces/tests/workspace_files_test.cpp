@@ -192,10 +192,15 @@ TEST_F(WorkspaceFiles, ItemsSharedByIdArriveFromEverySourceAsTheyWereWhenSent) {
   settle();
   const std::string other = h.send("POST", "/workspace/workspaces", owner, {{"name", "Other"}}).json()["workspace_id"];
   const json elsewhere = attach_and_upload(owner, other, "map.txt", "text/plain", "the map");
-  const json note = h.send("POST", "/notes/notes", owner, {{"name", "Wifi"}, {"content", "abc"}}).json();
+  // Made offline: stored under client-made ids, which are the owner's alone.
+  const json note = h.send("POST", "/notes/notes", owner,
+                           {{"note_id", "6c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f"}, {"name", "Wifi"}, {"content", "abc"}})
+                        .json();
   const json password =
-      h.send("POST", "/passwords/passwords", owner, json::array({json{{"name", "Bank"}, {"password", "cipher"}}}))
+      h.send("POST", "/passwords/passwords", owner,
+             json::array({json{{"password_id", "7d2e3f4a-5b6c-4d7e-9f8a-0b1c2d3e4f5a"}, {"name", "Bank"}, {"password", "cipher"}}}))
           .json()[0];
+  ASSERT_TRUE(note.contains("client_id") && password.contains("client_id"));
   h.hub.events.clear();
 
   const Call sent = post(owner, group,
@@ -216,6 +221,7 @@ TEST_F(WorkspaceFiles, ItemsSharedByIdArriveFromEverySourceAsTheyWereWhenSent) {
   EXPECT_EQ(attachments[2]["status"], json({{"status_id", 1}, {"description", "Available"}}));
   EXPECT_EQ(attachments[3]["password_id"], password["password_id"]);
   EXPECT_EQ(attachments[3]["password"], "cipher");
+  EXPECT_FALSE(attachments[2].contains("client_id") || attachments[3].contains("client_id")) << attachments;
   EXPECT_EQ(fetch_contents(member, group, attachments[0]["file_id"]), "lease terms");
   EXPECT_EQ(fetch_contents(member, group, attachments[1]["file_id"]), "the map");
 

@@ -1,11 +1,13 @@
 // The outbox of changes the services have not confirmed: what is done offline outlives a restart made
 // while the services are still out of reach, what cancels out never reaches them, one refused change
-// holds back none of the others, a create whose answer was lost is stored once, and a note too big for
-// local storage is kept and stored beside an edit of another note.
+// holds back none of the others, a create whose answer was lost (or comes after the hub announced the
+// entry) is stored and shown once, and a note too big for local storage is kept and stored beside an
+// edit of another note.
 import { expect, test, type Page, type Route } from '@playwright/test';
 import { callAs, signInElsewhere } from '../support/api';
 import { ENV, required } from '../support/environment';
 import { appUrl, signInNewAccount } from '../support/flows';
+import { recordHubEvents, type HubEvents } from '../support/hubEvents';
 import { journal } from '../support/outboxJournal';
 
 interface StoredEntry {
@@ -64,6 +66,32 @@ async function servicesBack(page: Page): Promise<void> {
   await page.context().setOffline(false);
 }
 
+const announced = (hub: HubEvents, name: string) => () =>
+  hub.named('password-created').some((entries) => Array.isArray(entries) && entries.some((entry: StoredEntry) => entry.name === name));
+
+/**
+ * Holds the answer to each create of entries named `name` until the hub has announced the stored
+ * entry to the page and the test lets the answer go: the order in which a slow answer meets a fast hub.
+ * A create sent while the services are out of reach waits for the hub too, so none slips past.
+ */
+async function answerAfterAnnouncement(page: Page, hub: HubEvents, name: string): Promise<{ announced: Promise<void>; release: () => void }> {
+  let release: () => void = () => undefined;
+  const released = new Promise<void>((resolve) => (release = resolve));
+  let heard: () => void = () => undefined;
+  const heardOf = new Promise<void>((resolve) => (heard = resolve));
+  await page.route('**/passwords/passwords', async (route: Route) => {
+    const request = route.request();
+    if (request.method() !== 'POST' || !(request.postData() ?? '').includes(JSON.stringify(name))) return route.fallback();
+    await hub.until(hub.connected);
+    const response = await route.fetch();
+    await hub.until(announced(hub, name));
+    heard();
+    await released;
+    await route.fulfill({ response });
+  });
+  return { announced: heardOf, release };
+}
+
 /** The account's entries as the service holds them, read through a sign-in of its own (made once per test). */
 function storedEntriesOf(e164: string): () => Promise<StoredEntry[]> {
   let token: Promise<string> | undefined;
@@ -93,6 +121,7 @@ test('an offline delete is kept across a restart made while still offline, and s
 });
 
 test('an entry created and deleted offline never reaches the service, across a restart too', async ({ page, context }) => {
+  const hub = recordHubEvents(page);
   const storedEntries = storedEntriesOf((await openPasswordsWithExamples(page)).e164);
   const sent: string[] = [];
   // Those that reached the service: attempts while it was out of reach fail.
@@ -111,8 +140,13 @@ test('an entry created and deleted offline never reaches the service, across a r
   await openVaultTab(page, 'Passwords');
   // Shown from the outbox although neither the list nor the own profile could be fetched.
   await expect(row(page, 'Kept')).toContainText('Pending');
+  const answer = await answerAfterAnnouncement(page, hub, 'Kept');
   await servicesBack(page);
+  // Announced, its answer still on the way: the stored entry takes the place of the pending one.
+  await answer.announced;
+  await expect(row(page, 'Kept')).toHaveCount(1);
   await expect(row(page, 'Kept')).not.toContainText('Pending');
+  answer.release();
   await expect.poll(() => journal(page)).toEqual([]);
   const stored = (await storedEntries()).map((entry) => entry.name);
   expect(stored).toContain('Kept');
@@ -146,21 +180,33 @@ test('one refused entry of several made offline is reported; the others are stor
 });
 
 test('a create whose answer was lost is retried and stored once', async ({ page }) => {
+  const hub = recordHubEvents(page);
   const storedEntries = storedEntriesOf((await openPasswordsWithExamples(page)).e164);
+  await hub.until(hub.connected);
   let attempts = 0;
+  let release: () => void = () => undefined;
+  const released = new Promise<void>((resolve) => (release = resolve));
   await page.route('**/passwords/passwords', async (route: Route) => {
     if (route.request().method() !== 'POST') return route.fallback();
     attempts += 1;
-    if (attempts > 1) return route.continue();
+    if (attempts > 1) {
+      await released;
+      return route.continue();
+    }
     // The service stores it, but the answer never arrives.
     const request = route.request();
     await fetch(request.url(), { method: 'POST', headers: await request.allHeaders(), body: request.postData() });
     return route.abort('connectionreset');
   });
   await createPassword(page, 'Answer Lost');
-  // The hub may announce the stored entry before the retry's answer names it: one row once answered.
-  await expect.poll(async () => (await row(page, 'Answer Lost').allInnerTexts()).map((text) => text.includes('Pending')), { timeout: 15000 }).toEqual([false]);
-  expect(attempts).toBe(2);
+  // Only the hub has told the page of the stored entry: it is shown once, as stored, before any answer.
+  await hub.until(announced(hub, 'Answer Lost'));
+  await expect(row(page, 'Answer Lost')).toHaveCount(1);
+  await expect(row(page, 'Answer Lost')).not.toContainText('Pending');
+  release();
+  await expect.poll(() => attempts, { timeout: 15000 }).toBe(2);
+  await expect.poll(() => journal(page)).toEqual([]);
+  await expect(row(page, 'Answer Lost')).toHaveCount(1);
   expect((await storedEntries()).filter((entry) => entry.name === 'Answer Lost')).toHaveLength(1);
 });
 

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Locator, type Page } from '@playwright/test';
 import { signInNewAccount } from '../support/flows';
+import { recordHubEvents } from '../support/hubEvents';
 
 const photo = path.join(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/photo.png');
 const MiB = 1024 * 1024;
@@ -38,25 +39,6 @@ function twoPagePdf(): string {
   };
   return ['%PDF-1.4\n', '1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n', '2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n',
     page(3, 5), page(4, 6), text(5, 'Page one'), text(6, 'Page two'), 'trailer<</Root 1 0 R>>\n%%EOF\n'].join('');
-}
-
-/** The hub events the page receives, by name, with their payloads. */
-function recordHubEvents(page: Page): { named: (name: string) => unknown[] } {
-  const seen: { target: string; payload: unknown }[] = [];
-  page.on('websocket', (socket) => {
-    socket.on('framereceived', ({ payload }) => {
-      for (const message of String(payload).split('\u001e')) {
-        if (!message) continue;
-        try {
-          const parsed = JSON.parse(message) as { type?: number; target?: string; arguments?: unknown[] };
-          if (parsed.type === 1 && parsed.target) seen.push({ target: parsed.target, payload: parsed.arguments?.[0] });
-        } catch {
-          // not a hub message
-        }
-      }
-    });
-  });
-  return { named: (name) => seen.filter((e) => e.target === name).map((e) => e.payload) };
 }
 
 async function openVault(page: Page): Promise<void> {
