@@ -3,12 +3,12 @@ import { lazy, Suspense, useEffect, useState } from 'react';
 import { useLocation } from 'react-router-dom';
 import { AppRoutes, prefetchSignedInPages } from './AppRoutes';
 import { DragStrip } from './DragStrip';
-import { GlobalLoadingOverlay } from './GlobalLoadingOverlay';
 import { IDENTITY_PATHS } from './navigationItems';
 import { useSession } from '../core/session/session';
 import { ShellActionsContext } from '../core/session/useShell';
 import { completeSignIn, completeSignUp, signOut } from './shellServices';
-import { afterFirstPaint, loadSignedInPart } from './signedInPart';
+import { loadSignedInPart } from './signedInPart';
+import { afterFirstPaint } from '../core/ui/lateModule';
 import { useFocusAndConnectivity } from './useFocusAndConnectivity';
 import { useLayoutMode } from '../core/ui/useLayoutMode';
 import { useSignOutByOtherWindow } from './useSignOutByOtherWindow';
@@ -65,7 +65,6 @@ export function App() {
           </Suspense>
         )}
         <VersionGate />
-        <GlobalLoadingOverlay />
       </Box>
     </ShellActionsContext.Provider>
   );

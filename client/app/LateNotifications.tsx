@@ -1,5 +1,5 @@
 import { lazy, Suspense, useEffect, useState } from 'react';
-import { afterFirstPaint } from './signedInPart';
+import { afterFirstPaint } from '../core/ui/lateModule';
 
 const Notifications = lazy(() => import('./NotificationsContainer'));
 

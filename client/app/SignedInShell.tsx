@@ -9,13 +9,14 @@ import { ShareInTalvoDialog } from '../workspaces/files/ShareInTalvoDialog';
 import { RealtimeEventWiring } from '../workspaces/realtime/RealtimeEventWiring';
 import type { HubEventHandler } from '../workspaces/realtime/hubConnection';
 import type { LayoutMode } from '../core/ui/useLayoutMode';
+import { GlobalLoadingOverlay } from './GlobalLoadingOverlay';
 import { signOut } from './shellServices';
 import { usePresence } from './usePresence';
 import { useReceivedInvitationsAfterSignIn } from './useReceivedInvitationsAfterSignIn';
 
 export { BottomNavigationBar, SideNavigationBar } from './NavigationBar';
 
-/** Presence, invitations, the hub's events and alerts, the badge and the page-wide dialogs. */
+/** Presence, invitations, the hub's events and alerts, the badge, the page-wide dialogs and the loading overlay. */
 export function SignedInServices({ layout, signedIn, showNavigation }: { layout: LayoutMode; signedIn: boolean; showNavigation: boolean }) {
   usePresence(layout);
   useReceivedInvitationsAfterSignIn();
@@ -31,6 +32,8 @@ export function SignedInServices({ layout, signedIn, showNavigation }: { layout:
       {showNavigation && <ShareInTalvoDialog />}
       <RealtimeEventWiring signedIn={signedIn} signOut={signOut} attention={attention} />
       <BadgeSync signedIn={signedIn} />
+      {/* Raised only by signed-in operations (an upload being picked, an invitation sent). */}
+      <GlobalLoadingOverlay />
     </>
   );
 }

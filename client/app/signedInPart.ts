@@ -23,15 +23,3 @@ export function loadSignedInPart(): Promise<SignedInShellModule> {
 export function afterSignedInPart<T>(load: () => Promise<T>): () => Promise<T> {
   return () => loadSignedInPart().then(load);
 }
-
-/** Calls back after the first paint: requested in the frame that paints, run in the task after it. */
-export function afterFirstPaint(run: () => void): () => void {
-  let timer: number | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = window.setTimeout(run, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    window.clearTimeout(timer);
-  };
-}

@@ -1,4 +1,4 @@
-import { createTheme, DEFAULT_THEME, Drawer, Modal, type MantineColorsTuple } from '@mantine/core';
+import { createTheme, DEFAULT_THEME, type MantineColorsTuple } from '@mantine/core';
 import '../core/ui/emojiFont.css';
 
 /** A palette with its shades from 6 on replaced: those carry text, filled buttons and outlines. */
@@ -22,8 +22,9 @@ export const theme = createTheme({
   fontFamily: '"Talvo Emoji", system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif',
   defaultRadius: 'md',
   components: {
-    // The corner cross of every dialog and sheet is named for screen readers.
-    Modal: Modal.extend({ defaultProps: { closeButtonProps: { 'aria-label': 'Close' } } }),
-    Drawer: Drawer.extend({ defaultProps: { closeButtonProps: { 'aria-label': 'Close' } } }),
+    // The corner cross of every dialog and sheet is named for screen readers. Plain objects rather than
+    // Modal.extend and Drawer.extend, which would bring both components into the first screen's code.
+    Modal: { defaultProps: { closeButtonProps: { 'aria-label': 'Close' } } },
+    Drawer: { defaultProps: { closeButtonProps: { 'aria-label': 'Close' } } },
   },
 });

@@ -1,7 +1,8 @@
 import { MantineProvider } from '@mantine/core';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { countryPickerLoader } from './countryPickerLoader';
 import { PhoneNumberField } from './PhoneNumberField';
 
 function Harness({ initial = '', onSubmit }: { initial?: string; onSubmit?: () => void }) {
@@ -18,6 +19,8 @@ function Harness({ initial = '', onSubmit }: { initial?: string; onSubmit?: () =
 const input = () => screen.getByPlaceholderText<HTMLInputElement>('Mobile Number');
 const e164 = () => screen.getByTestId('e164').textContent;
 
+// The app fetches the pickers after its first paint; these tests start with them in.
+beforeAll(() => countryPickerLoader.load());
 afterEach(cleanup);
 
 describe('phone number field', () => {

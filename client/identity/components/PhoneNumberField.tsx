@@ -1,22 +1,21 @@
-import { CloseButton, Combobox, Group, Input, Modal, ScrollArea, Stack, Text, TextInput, UnstyledButton, useCombobox } from '@mantine/core';
+import { CloseButton, Group, Input, Text, UnstyledButton } from '@mantine/core';
 import classes from './phoneNumberField.module.css';
-import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useLateModule } from '../../core/ui/lateModule';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import {
-  allCountries,
   countryOption,
-  DEFAULT_COUNTRY,
   editNationalNumber,
-  filterCountries,
-  flagEmoji,
   formatNational,
   internationalInput,
+  loadPhoneNumbers,
   splitE164,
   toE164,
   type CountryCode,
-  type CountryOption,
 } from '../phoneNumber/phoneNumbers';
 import { usePhoneNumbersLoaded } from '../phoneNumber/usePhoneNumbersLoaded';
+import { CountryButtonFace, PICKER_BUTTON_STYLE } from './CountryButtonFace';
+import { countryPickerLoader } from './countryPickerLoader';
 
 /** After a country is chosen, the number input takes the focus this much later. */
 const FOCUS_DELAY_MS = 200;
@@ -35,138 +34,32 @@ export interface PhoneNumberFieldProps {
   required?: boolean;
 }
 
-function Globe() {
+/**
+ * The country picker of the layout, or its button until the pickers arrive: pressed before then, it
+ * fetches them with the metadata, and the picker opens as soon as both are in.
+ */
+function CountryPicker({ country, onChoose, disabled }: { country: CountryCode; onChoose: (c: CountryCode) => void; disabled?: boolean }) {
+  const layout = useLayoutMode();
+  const pickers = useLateModule(countryPickerLoader);
+  const metadataLoaded = usePhoneNumbersLoaded();
+  const [pressedEarly, setPressedEarly] = useState(false);
+  if (pickers && (!pressedEarly || metadataLoaded)) {
+    const Picker = layout === 'narrow' ? pickers.CountryScreen : pickers.CountryPopover;
+    return <Picker country={country} onChoose={onChoose} disabled={disabled} openAtOnce={pressedEarly} onOpenedAtOnce={() => setPressedEarly(false)} />;
+  }
   return (
-    <svg width={18} height={18} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={1.8} aria-hidden="true">
-      <circle cx="12" cy="12" r="9" /><path d="M3 12h18M12 3c2.5 2.6 3.8 5.6 3.8 9s-1.3 6.4-3.8 9c-2.5-2.6-3.8-5.6-3.8-9S9.5 5.6 12 3z" />
-    </svg>
-  );
-}
-
-function Flag({ code }: { code: CountryCode | undefined }) {
-  const flag = code ? flagEmoji(code) : '';
-  return flag ? <span aria-hidden="true" style={{ fontSize: 18, lineHeight: 1 }}>{flag}</span> : <Globe />;
-}
-
-/** A country's row in either picker: its flag and "Name +code". */
-function CountryRow({ option }: { option: CountryOption }) {
-  return (
-    <Group gap={8} wrap="nowrap">
-      <Flag code={option.code} />
-      <span>{option.label}</span>
-    </Group>
-  );
-}
-
-const PICKER_BUTTON_STYLE = { display: 'flex', alignItems: 'center', gap: 4, borderRight: '1px solid var(--mantine-color-gray-4)', height: '100%' } as const;
-
-/** What the pickers' buttons show: the chosen country's flag and an arrow. */
-function PickerButtonFace({ country }: { country: CountryCode }) {
-  return (
-    <>
-      <Flag code={country} />
-      <span aria-hidden="true" style={{ fontSize: 10 }}>▾</span>
-    </>
-  );
-}
-
-/** The wide layout's list: "United States +1" first, then every country by label; a search shows the matches. */
-function pickerEntries(query: string): { key: string; option: CountryOption }[] {
-  if (query.trim()) return filterCountries(allCountries(), query).map((option) => ({ key: option.code, option }));
-  return [{ key: 'first-US', option: countryOption(DEFAULT_COUNTRY) }, ...allCountries().map((option) => ({ key: option.code, option }))];
-}
-
-function CountryPopover({ country, onChoose, disabled }: { country: CountryCode; onChoose: (c: CountryCode) => void; disabled?: boolean }) {
-  const [query, setQuery] = useState('');
-  const combobox = useCombobox({
-    onDropdownClose: () => {
-      combobox.resetSelectedOption();
-      setQuery('');
-    },
-    onDropdownOpen: () => combobox.focusSearchInput(),
-  });
-  const entries = useMemo(() => pickerEntries(query), [query]);
-  return (
-    <Combobox
-      store={combobox}
-      width={320}
-      position="bottom-start"
-      withinPortal
-      onOptionSubmit={(value) => {
-        onChoose(value.replace(/^first-/, '') as CountryCode);
-        combobox.closeDropdown();
+    <UnstyledButton
+      aria-label={`Country: ${countryOption(country).label}`}
+      disabled={disabled}
+      onClick={() => {
+        setPressedEarly(true);
+        void Promise.all([countryPickerLoader.load(), loadPhoneNumbers()]).catch(() => setPressedEarly(false));
       }}
+      px={10}
+      style={PICKER_BUTTON_STYLE}
     >
-      <Combobox.Target withAriaAttributes={false}>
-        <UnstyledButton
-          aria-label={`Country: ${countryOption(country).label}`}
-          disabled={disabled}
-          onClick={() => combobox.toggleDropdown()}
-          px={10}
-          style={PICKER_BUTTON_STYLE}
-        >
-          <PickerButtonFace country={country} />
-        </UnstyledButton>
-      </Combobox.Target>
-      <Combobox.Dropdown>
-        <Combobox.Search value={query} onChange={(e) => setQuery(e.currentTarget.value)} placeholder="Search Countries" />
-        <Combobox.Options>
-          <ScrollArea.Autosize mah={280} type="scroll">
-            {entries.length === 0 && <Combobox.Empty>Nothing found</Combobox.Empty>}
-            {entries.map(({ key, option }) => (
-              <Combobox.Option value={key} key={key} active={option.code === country}>
-                <CountryRow option={option} />
-              </Combobox.Option>
-            ))}
-          </ScrollArea.Autosize>
-        </Combobox.Options>
-      </Combobox.Dropdown>
-    </Combobox>
-  );
-}
-
-function CountryScreen({ country, onChoose, disabled }: { country: CountryCode; onChoose: (c: CountryCode) => void; disabled?: boolean }) {
-  const [opened, setOpened] = useState(false);
-  const [query, setQuery] = useState('');
-  const options = useMemo(() => filterCountries(allCountries(), query), [query]);
-  const close = () => {
-    setOpened(false);
-    setQuery('');
-  };
-  return (
-    <>
-      <UnstyledButton
-        aria-label={`Country: ${countryOption(country).label}`}
-        disabled={disabled}
-        onClick={() => setOpened(true)}
-        px={10}
-        style={PICKER_BUTTON_STYLE}
-      >
-        <PickerButtonFace country={country} />
-      </UnstyledButton>
-      <Modal opened={opened} onClose={close} fullScreen title="Select Country" transitionProps={{ duration: 0 }}>
-        <Stack gap="sm">
-          <TextInput placeholder="Search" value={query} onChange={(e) => setQuery(e.currentTarget.value)} data-autofocus />
-          <Text fw={600}>Countries</Text>
-          <Stack gap={0} role="listbox" aria-label="Countries">
-            {options.map((option) => (
-              <UnstyledButton
-                key={option.code}
-                role="option"
-                aria-selected={option.code === country}
-                py={10}
-                onClick={() => {
-                  onChoose(option.code);
-                  close();
-                }}
-              >
-                <CountryRow option={option} />
-              </UnstyledButton>
-            ))}
-          </Stack>
-        </Stack>
-      </Modal>
-    </>
+      <CountryButtonFace country={country} />
+    </UnstyledButton>
   );
 }
 
@@ -175,7 +68,6 @@ function CountryScreen({ country, onChoose, disabled }: { country: CountryCode; 
  * and reports the number in E.164 form.
  */
 export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label, error, disabled, autoFocus, required }: PhoneNumberFieldProps) {
-  const layout = useLayoutMode();
   const [initial] = useState(() => splitE164(value));
   const [country, setCountry] = useState<CountryCode>(initial.country);
   const [text, setText] = useState(() => formatNational(initial.digits, initial.country));
@@ -260,7 +152,6 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
     }
   };
 
-  const Picker = layout === 'narrow' ? CountryScreen : CountryPopover;
   return (
     <Input.Wrapper label={label} error={error} required={required}>
       <Group
@@ -274,7 +165,7 @@ export function PhoneNumberField({ value, onChange, onSubmit, placeholder, label
           background: 'var(--mantine-color-body)',
         }}
       >
-        <Picker country={country} onChoose={chooseCountry} disabled={disabled} />
+        <CountryPicker country={country} onChoose={chooseCountry} disabled={disabled} />
         <Text size="sm" px={8} c="dimmed" aria-hidden="true">+{countryOption(country).callingCode}</Text>
         <input
           ref={input}

@@ -4,41 +4,26 @@
 // check, so nothing is ever accepted on a weaker rule.
 import type { CountryCode } from 'libphonenumber-js';
 import type * as NumberingModule from 'libphonenumber-js';
+import { lateModule } from '../../core/ui/lateModule';
 
 export type { CountryCode };
 
 export const DEFAULT_COUNTRY: CountryCode = 'US';
 
-type NumberingLibrary = typeof NumberingModule;
-
-let library: NumberingLibrary | undefined;
-let loading: Promise<void> | undefined;
-const loadListeners = new Set<() => void>();
+/** The numbering metadata with its library. */
+export const numbering = lateModule<typeof NumberingModule>(() => import('libphonenumber-js'));
 
 /** Loads the numbering metadata once; a failed load is tried again by the next call. */
-export function loadPhoneNumbers(): Promise<void> {
-  loading ??= import('libphonenumber-js').then(
-    (loaded) => {
-      library = loaded;
-      for (const listener of loadListeners) listener();
-    },
-    (error: unknown) => {
-      loading = undefined;
-      throw error;
-    },
-  );
-  return loading;
+export async function loadPhoneNumbers(): Promise<void> {
+  await numbering.load();
 }
 
 export function phoneNumbersLoaded(): boolean {
-  return library !== undefined;
+  return numbering.current() !== undefined;
 }
 
 /** Calls the listener once the metadata has arrived; returns the unsubscriber. */
-export function onPhoneNumbersLoaded(listener: () => void): () => void {
-  loadListeners.add(listener);
-  return () => loadListeners.delete(listener);
-}
+export const onPhoneNumbersLoaded = numbering.subscribe;
 
 // The default country as it is shown before the metadata arrives (and the same after).
 const DEFAULT_COUNTRY_NAME = 'United States';
@@ -74,13 +59,15 @@ export function regionName(code: string): string {
 }
 
 function callingCodeOf(code: CountryCode): string {
+  const library = numbering.current();
   if (library) return library.getCountryCallingCode(code);
   return code === DEFAULT_COUNTRY ? DEFAULT_CALLING_CODE : '';
 }
 
 export function countryOption(code: CountryCode): CountryOption {
-  // Named without the region names until then: building them costs the first screen tens of milliseconds.
-  const name = !library && code === DEFAULT_COUNTRY ? DEFAULT_COUNTRY_NAME : regionName(code);
+  // The default country is named without the region names: building them costs tens of milliseconds,
+  // which the sign-in screen would pay as it starts, and again when the metadata arrives.
+  const name = code === DEFAULT_COUNTRY ? DEFAULT_COUNTRY_NAME : regionName(code);
   const callingCode = callingCodeOf(code);
   return { code, name, callingCode, label: `${name} +${callingCode}` };
 }
@@ -92,6 +79,7 @@ let sortedCountries: CountryOption[] | undefined;
  * comparison looks the locale up each time, which costs the first screen about as much as the sort.
  */
 export function allCountries(): readonly CountryOption[] {
+  const library = numbering.current();
   if (!library) return [countryOption(DEFAULT_COUNTRY)];
   if (!sortedCountries) {
     const { compare } = new Intl.Collator('en');
@@ -121,6 +109,7 @@ function digitsOf(text: string): string {
 
 /** The national digits formatted for the country as far as they go. */
 export function formatNational(digits: string, country: CountryCode): string {
+  const library = numbering.current();
   if (!library) return digits;
   return digits ? new library.AsYouType(country).input(digits) : '';
 }
@@ -176,7 +165,7 @@ export function editNationalNumber(
 export function internationalInput(rawText: string): { country: CountryCode; digits: string } | null {
   const text = rawText.trim();
   if (!text.startsWith('+')) return null;
-  const parsed = library?.parsePhoneNumberFromString(text);
+  const parsed = numbering.current()?.parsePhoneNumberFromString(text);
   const country = parsed?.country ?? parsed?.getPossibleCountries()[0];
   // The national form's digits keep a trunk prefix ("0" in many countries), as typing them would.
   return parsed && country ? { country, digits: digitsOf(parsed.formatNational()) } : null;
@@ -185,23 +174,23 @@ export function internationalInput(rawText: string): { country: CountryCode; dig
 /** The number in E.164 form: plus sign, country code, national number (trunk prefix dropped); "" when empty. */
 export function toE164(nationalDigits: string, country: CountryCode): string {
   if (!nationalDigits) return '';
-  const parsed = library?.parsePhoneNumberFromString(nationalDigits, country);
+  const parsed = numbering.current()?.parsePhoneNumberFromString(nationalDigits, country);
   return parsed ? parsed.number : `+${callingCodeOf(country)}${nationalDigits}`;
 }
 
 /** Plausible length for its country: what sign-in and sign-up ask for. */
 export function isPossibleNumber(e164: string): boolean {
-  return Boolean(e164) && (library?.parsePhoneNumberFromString(e164)?.isPossible() ?? false);
+  return Boolean(e164) && (numbering.current()?.parsePhoneNumberFromString(e164)?.isPossible() ?? false);
 }
 
 /** A number that can exist by the numbering plan: what invitations and share links ask for. */
 export function isValidNumber(e164: string): boolean {
-  return Boolean(e164) && (library?.parsePhoneNumberFromString(e164)?.isValid() ?? false);
+  return Boolean(e164) && (numbering.current()?.parsePhoneNumberFromString(e164)?.isValid() ?? false);
 }
 
 /** Splits a stored E.164 number into a country and national digits for editing. */
 export function splitE164(e164: string, fallback: CountryCode = DEFAULT_COUNTRY): { country: CountryCode; digits: string } {
-  const parsed = e164 ? library?.parsePhoneNumberFromString(e164) : undefined;
+  const parsed = e164 ? numbering.current()?.parsePhoneNumberFromString(e164) : undefined;
   const country = parsed?.country ?? parsed?.getPossibleCountries()[0];
   if (!parsed || !country) return { country: fallback, digits: '' };
   return { country, digits: String(parsed.nationalNumber) };
@@ -209,11 +198,11 @@ export function splitE164(e164: string, fallback: CountryCode = DEFAULT_COUNTRY)
 
 /** "+1 201 555 0123"; the text unchanged when it is not a number. */
 export function formatInternational(e164: string): string {
-  return library?.parsePhoneNumberFromString(e164)?.formatInternational() ?? e164;
+  return numbering.current()?.parsePhoneNumberFromString(e164)?.formatInternational() ?? e164;
 }
 
 /** The country a number belongs to, when the metadata can tell. */
 export function countryOfNumber(e164: string | null | undefined): CountryOption | null {
-  const country = e164 ? library?.parsePhoneNumberFromString(e164)?.country : undefined;
+  const country = e164 ? numbering.current()?.parsePhoneNumberFromString(e164)?.country : undefined;
   return country ? countryOption(country) : null;
 }

@@ -30,3 +30,16 @@ test('the embedded bundle starts at the sign-in screen', async () => {
   const png = await host.screenshot('embedded-sign-in');
   assert.ok(distinctColours(png) > 2, 'the window shows more than a blank page');
 });
+
+test('what the sign-in screen loads after its first paint comes from the embedded bundle too', async () => {
+  // The country list needs the pickers' chunk and the numbering metadata's, both fetched late.
+  await host.driver.executeScript('document.querySelector(\'button[aria-label^="Country:"]\').click();');
+  const countries = await eventually(async () => {
+    const names = await host.driver.executeScript(
+      'return document.querySelector(\'input[placeholder="Search Countries"]\') ? [...document.querySelectorAll(\'[role="option"]\')].map((o) => o.textContent) : [];',
+    );
+    // Each option is a flag and "Name +code".
+    return names.some((name) => name.endsWith('Germany +49')) ? names : undefined;
+  }, 'the country list', 20000);
+  assert.ok(countries.length > 200, `every country is listed (${countries.length})`);
+});

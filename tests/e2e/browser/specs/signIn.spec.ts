@@ -83,3 +83,22 @@ test('too many code requests show the "Account Locked" toast', async ({ page }) 
   await expect(locked).toBeVisible();
   await expect(page.getByText('Account Locked', { exact: true })).toBeVisible();
 });
+
+test('a number of another country, its country chosen in the picker, gets the code', async ({ page }) => {
+  // A UK mobile number of this run's own: 07400 20xxxx.
+  const line = freshNumber().national.slice(-4);
+  const e164 = `+44740020${line}`;
+  await page.goto(appUrl('/login'));
+  await page.getByRole('button', { name: 'Country: United States +1' }).click();
+  await page.getByPlaceholder('Search Countries').fill('united king');
+  await page.getByRole('option', { name: 'United Kingdom +44' }).click();
+  await expect(page.getByRole('button', { name: 'Country: United Kingdom +44' })).toBeVisible();
+  // The number takes the focus once the country is chosen.
+  await expect(page.getByPlaceholder('Mobile Number')).toBeFocused();
+  await page.keyboard.type(`0740020${line}`);
+  await expect(page.getByPlaceholder('Mobile Number')).toHaveValue(`07400 20${line}`);
+  const before = codesSent(e164);
+  await page.getByRole('button', { name: 'Get Code' }).click();
+  await nextCode(e164, before);
+  await expect(page.getByRole('heading', { name: 'Enter verification code' })).toBeVisible();
+});
