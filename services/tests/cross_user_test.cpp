@@ -11,6 +11,7 @@ using nlohmann::json;
 
 constexpr const char* kOwnersClientNoteId = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 constexpr const char* kOwnersClientPasswordId = "1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
+constexpr const char* kOwnersCorrelationId = "9b2f4c1e-3d5a-4e6f-8a7b-1c2d3e4f5a6b";
 
 class CrossUser : public ::testing::Test {
  protected:
@@ -44,6 +45,17 @@ class CrossUser : public ::testing::Test {
                          {"attachments", json::array({json{{"name", "plan.pdf"}, {"size", 10}}})}},
                         owner.access_token)
                   .json()["attachments"][0]["file_id"];
+    const std::string folder =
+        server.post("/household/categories", {{"name", "Olive's"}}, owner.access_token).json()["category_id"];
+    vault_file_id = server
+                        .post("/household/files",
+                              {{"category_id", folder},
+                               {"files", json::array({json{{"name", "will.pdf"},
+                                                           {"content_type", "application/pdf"},
+                                                           {"size", 10},
+                                                           {"correlation_id", kOwnersCorrelationId}}})}},
+                              owner.access_token)
+                        .json()[0]["file_id"];
     before = owner_state();
   }
 
@@ -70,6 +82,7 @@ class CrossUser : public ::testing::Test {
   std::string note_id;
   std::string group_id;
   std::string file_id;
+  std::string vault_file_id;
   json before;
 };
 
@@ -130,6 +143,10 @@ TEST_F(CrossUser, AnotherUsersTokenReachesNothingOfTheOwner) {
       {"GET", file + "/thumbnails/lg", "", 404},
       {"POST", stored + "/contents/", "", 404},
       {"PUT", stored + "/complete/", "", 404},
+      {"GET", stored + "/contents/", "", 404},
+      // Another user's vault file is refused as theirs.
+      {"GET", "/vault-files/files/" + vault_file_id + "/contents/", "", 403},
+      {"PUT", "/vault-files/files/" + vault_file_id + "/complete", "", 403},
       {"POST", "/household/files/from-workspace/" + group_id + "/files",
        R"({"category_id":")" + own_folder + R"(","file_ids":[")" + file_id + "\"]}", 404},
       {"POST", "/workspace/workspaces/" + own_group + "/messages", shared("workspace_attachment_ids", file_id), 404},

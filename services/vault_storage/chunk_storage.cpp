@@ -141,6 +141,41 @@ class ChunkRoutes {
         });
   }
 
+  // What has arrived of the caller's upload, so that a client that lost count (a restart) sends only
+  // the rest. Chunks still being written are not listed yet: sent again, they replace their copy.
+  Response status(RequestContext& call) {
+    const StoredUpload file = target_->require_own(call);
+    json answer = {{"file_id", file.file_id},
+                   {"contents_complete", file.contents_complete},
+                   {"chunk_size", nullptr},
+                   {"total_chunks", nullptr},
+                   {"received_chunks", 0},
+                   {"received", json::array()}};
+    if (file.contents_complete) return Response::json(200, answer);
+    const auto upload = find_upload(file.file_id);
+    if (!upload) return Response::json(200, answer);
+    answer["chunk_size"] = upload->chunk_size;
+    answer["total_chunks"] = upload->total_chunks;
+    answer["received_chunks"] = upload->received_chunks;
+    // As runs of consecutive numbers, [first, last]: an upload cut short is one or two runs.
+    json& runs = answer["received"];
+    Statement s = store_.prepare("SELECT chunk_number FROM " + chunks_ + " WHERE file_id = ?1 ORDER BY chunk_number");
+    s.bind(1, file.file_id);
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    while (s.step()) {
+      const std::int64_t number = s.integer(0);
+      if (first >= 0 && number == last + 1) {
+        last = number;
+        continue;
+      }
+      if (first >= 0) runs.push_back({first, last});
+      first = last = number;
+    }
+    if (first >= 0) runs.push_back({first, last});
+    return Response::json(200, answer);
+  }
+
   // Flushing the assembled file to disk runs on a worker; a complete repeated meanwhile waits for
   // the same answer.
   void complete(RequestContext& call, Reply reply) {
@@ -180,9 +215,10 @@ class ChunkRoutes {
         });
   }
 
-  // Uploads that saw no chunk for a day will not go on (the client never resumes a transfer):
-  // their records and staged parts go, and so does any staged file that no upload owns. The
-  // listing is made here, the removals on a worker; then the next sweep is planned.
+  // Uploads that saw no chunk for a day are given up: their records and staged parts go (a client
+  // that comes back later finds nothing received and starts again), and so does any staged file
+  // that no upload owns. The listing is made here, the removals on a worker; then the next sweep
+  // is planned.
   void sweep_abandoned() {
     const Clock::time_point cutoff = context_.clock.now() - kAbandonedUploadAge;
     const std::string cutoff_text = iso8601(cutoff);
@@ -367,6 +403,8 @@ void register_chunk_storage(Router& router, ServiceContext& context, const std::
   router.under(prefix)
       .add_async("POST", file_path + "/contents/", Access::User, route(&ChunkRoutes::receive_chunk), kChunkBodyLimit)
       .add_async("POST", file_path + "/contents", Access::User, route(&ChunkRoutes::receive_chunk), kChunkBodyLimit)
+      .add("GET", file_path + "/contents/", Access::User, route(&ChunkRoutes::status))
+      .add("GET", file_path + "/contents", Access::User, route(&ChunkRoutes::status))
       .add_async("PUT", file_path + "/complete", Access::User, route(&ChunkRoutes::complete))
       .add_async("PUT", file_path + "/complete/", Access::User, route(&ChunkRoutes::complete));
 }

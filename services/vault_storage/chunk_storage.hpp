@@ -50,8 +50,9 @@ class StorageTarget {
   virtual void contents_stored(const std::string& file_id, bool threat_found) = 0;
 };
 
-// POST {file_path}/contents[/] and PUT {file_path}/complete[/] under `prefix`; `file_path` names
-// the file with {file_id}.
+// POST {file_path}/contents[/] (a chunk), GET {file_path}/contents[/] (what has arrived: runs of
+// chunk numbers) and PUT {file_path}/complete[/] under `prefix`; `file_path` names the file with
+// {file_id}.
 void register_chunk_storage(Router& router, ServiceContext& context, const std::string& prefix,
                             const std::string& file_path, std::shared_ptr<StorageTarget> target);
 

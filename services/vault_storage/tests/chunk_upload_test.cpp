@@ -178,6 +178,37 @@ TEST_F(ChunkUploadTest, CompleteIsFinalAndRepeatable) {
   EXPECT_EQ(h.hub.named("new-vault-file-available").size(), 1u);
 }
 
+TEST_F(ChunkUploadTest, WhatHasArrivedIsListedAsRunsOfChunksForTheOwnerOnly) {
+  const std::int64_t size = 6 * MiB + 3;
+  const std::string id = h.create_file(user, folder, "f.bin", "application/octet-stream", size)["file_id"];
+  const std::string bytes = pattern(size, 5);
+  const auto status = [&](std::string_view token, const std::string& path = "/contents/") {
+    return h.get("/vault-files/files/" + id + path, token);
+  };
+  const Call before = status(user);
+  ASSERT_EQ(before.status, 200) << before.body;
+  EXPECT_EQ(before.json(), (json{{"file_id", id}, {"contents_complete", false}, {"chunk_size", nullptr},
+                                 {"total_chunks", nullptr}, {"received_chunks", 0}, {"received", json::array()}}));
+
+  for (const std::int64_t k : {2, 1, 4, 6, 2, 5}) ASSERT_EQ(h.send_chunk(user, id, k, size, chunk_of(bytes, k)).status, 200);
+  const Call part = status(user, "/contents");
+  ASSERT_EQ(part.status, 200) << part.body;
+  EXPECT_EQ(part.json()["chunk_size"], MiB);
+  EXPECT_EQ(part.json()["total_chunks"], 6);
+  EXPECT_EQ(part.json()["received_chunks"], 5);
+  EXPECT_EQ(part.json()["received"], json::parse("[[1,2],[4,6]]"));
+
+  const std::string other = h.add_user();
+  EXPECT_EQ(status(other).status, 403);
+  EXPECT_EQ(h.get("/vault-files/files/nosuchfile/contents/", user).status, 404);
+
+  ASSERT_EQ(h.send_chunk(user, id, 3, size, chunk_of(bytes, 3)).status, 200);
+  ASSERT_EQ(h.complete(user, id).status, 200);
+  const Call done = status(user);
+  EXPECT_EQ(done.json()["contents_complete"], true);
+  EXPECT_EQ(done.json()["received"], json::array());
+}
+
 TEST_F(ChunkUploadTest, TheLargestChunkRequestFitsTheRouteLimit) {
   EXPECT_EQ(h.router.find("POST", "/vault-files/files/abc/contents/").body_limit(), kChunkBodyLimit);
   EXPECT_LT(h.router.find("PUT", "/vault-files/files/abc/complete").body_limit(), kChunkBodyLimit);
