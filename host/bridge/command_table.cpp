@@ -116,12 +116,17 @@ void CommandTable::upload_file(const nlohmann::json& args, CommandReply reply) {
   }
   if (request.size == 0) return reply(failure_envelope(invalid("size", "a file of 0 bytes cannot be uploaded")));
   if (request.chunk_size == 0) return reply(failure_envelope(invalid("chunkSize", "expected at least 1")));
-  const std::uint64_t planned = chunk_spans(request.size, request.chunk_size).size();
+  const std::uint64_t planned = chunk_count(request.size, request.chunk_size);
   if (request.total_chunks != planned) {
     return reply(failure_envelope(invalid("totalChunks", "expected " + std::to_string(planned) + " for size " +
                                                              std::to_string(request.size) + " and chunkSize " +
                                                              std::to_string(request.chunk_size) + ", got " +
                                                              std::to_string(request.total_chunks))));
+  }
+  if (const auto stored = args.find("storedChunks"); stored != args.end()) {
+    auto runs = stored_chunk_runs(*stored, request.total_chunks);
+    if (auto* error = std::get_if<std::string>(&runs)) return reply(failure_envelope(*error));
+    request.stored = std::get<std::vector<ChunkRun>>(std::move(runs));
   }
   std::stop_source cancel;
   if (!uploads_->begin(id, cancel)) return reply(failure_envelope("upload " + id + " is already running"));

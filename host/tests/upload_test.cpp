@@ -30,17 +30,42 @@ TEST(ChunkSpans, CutAFileAsTheEngineDoes) {
   };
   for (const Case& c : {Case{1, {1}}, Case{MiB, {MiB}}, Case{2 * MiB - 1, {2 * MiB - 1}}, Case{2 * MiB, {MiB, MiB}},
                         Case{5 * MiB + MiB / 2, {MiB, MiB, MiB, MiB, MiB + MiB / 2}}}) {
-    const auto spans = chunk_spans(c.size, MiB);
+    ASSERT_EQ(chunk_count(c.size, MiB), c.lengths.size()) << c.size;
     std::vector<std::uint64_t> lengths;
     std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      EXPECT_EQ(spans[i].number, i + 1);
-      EXPECT_EQ(spans[i].offset, offset);
-      offset += spans[i].length;
-      lengths.push_back(spans[i].length);
+    for (std::uint64_t k = 1; k <= c.lengths.size(); ++k) {
+      const ChunkSpan span = chunk_span(c.size, MiB, k);
+      EXPECT_EQ(span.number, k);
+      EXPECT_EQ(span.offset, offset);
+      offset += span.length;
+      lengths.push_back(span.length);
     }
     EXPECT_EQ(lengths, c.lengths) << c.size;
     EXPECT_EQ(offset, c.size);
+  }
+  // Counted, not listed: the largest file a page can name in 1-byte chunks costs nothing to plan.
+  EXPECT_EQ(chunk_count(9007199254740991, 1), 9007199254740991u);
+  EXPECT_EQ(chunk_count(10, 0), 0u);
+}
+
+TEST(StoredChunkRuns, SortedAndJoinedWhereTheyMeet) {
+  const auto runs = [](const char* text) {
+    auto parsed = stored_chunk_runs(json::parse(text), 10);
+    return std::holds_alternative<std::vector<ChunkRun>>(parsed) ? std::get<std::vector<ChunkRun>>(parsed)
+                                                                 : std::vector<ChunkRun>{{0, 0}};
+  };
+  EXPECT_EQ(runs("[]"), std::vector<ChunkRun>{});
+  EXPECT_EQ(runs("[[7,8],[1,3],[4,4],[2,2]]"), (std::vector<ChunkRun>{{1, 4}, {7, 8}}));
+  EXPECT_EQ(runs("[[1,10],[3,5]]"), (std::vector<ChunkRun>{{1, 10}}));
+  EXPECT_EQ(runs("[[5,5],[6,9]]"), (std::vector<ChunkRun>{{5, 9}}));
+  for (const char* refused : {"{}", "[1,2]", "[[1]]", "[[1,2,3]]", "[[0,2]]", "[[3,2]]", "[[1,11]]", "[[-1,2]]",
+                              "[[1.5,2]]", "[[\"1\",2]]", "[[1,null]]", "null"}) {
+    const auto parsed = stored_chunk_runs(json::parse(refused), 10);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << refused;
+    EXPECT_EQ(std::get<std::string>(parsed),
+              "invalid args storedChunks for command upload_file: expected pairs [first, last] of chunk numbers from 1 "
+              "to 10")
+        << refused;
   }
 }
 
@@ -229,7 +254,7 @@ class UploadCommand : public ::testing::Test {
             {"type", "application/pdf"},
             {"size", size},
             {"chunkSize", MiB},
-            {"totalChunks", chunk_spans(size, MiB).size()},
+            {"totalChunks", chunk_count(size, MiB)},
             {"identifier", std::to_string(size) + "-reportfinalpdf"}};
   }
 
@@ -304,6 +329,48 @@ TEST_F(UploadCommand, SendsEveryChunkWithTheProtocolsFieldsFourAtATime) {
   EXPECT_EQ(events.back()["sending"], 0);
 }
 
+TEST_F(UploadCommand, AResumedUploadSendsOnlyTheChunksTheServiceLacks) {
+  StorageStandIn storage([](const SeenChunk&) { return 200; });
+  const std::string bytes = patterned(9 * MiB + 777);
+  const fs::path path = write("resumed.bin", bytes);
+  auto table = table_for(storage);
+  json args = args_for(storage, path, bytes.size());
+  args["storedChunks"] = json::parse("[[4,5],[1,2],[3,3],[8,8]]");
+  const json reply = run(*table, args);
+  ASSERT_TRUE(reply["ok"].get<bool>()) << reply;
+
+  std::map<int, std::string> sent;
+  for (const SeenChunk& chunk : storage.seen()) {
+    const int number = std::stoi(chunk.fields.at("resumableChunkNumber"));
+    EXPECT_FALSE(sent.count(number)) << "chunk " << number << " sent twice";
+    sent[number] = chunk.bytes;
+    EXPECT_EQ(chunk.fields.at("resumableTotalChunks"), "9");
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_TRUE(sent[6] == bytes.substr(5 * MiB, MiB));
+  EXPECT_TRUE(sent[7] == bytes.substr(6 * MiB, MiB));
+  EXPECT_TRUE(sent[9] == bytes.substr(8 * MiB)) << "the last chunk reaches the end of the file";
+
+  // The stored chunks count from the first event on.
+  const auto events = recorder.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_GE(events.front()["stored"].get<std::uint64_t>(), 6 * MiB);
+  EXPECT_EQ(events.back()["stored"], bytes.size());
+}
+
+TEST_F(UploadCommand, AnUploadWhoseChunksAreAllStoredSendsNothing) {
+  StorageStandIn storage([](const SeenChunk&) { return 200; });
+  const fs::path path = write("done.bin", patterned(3 * MiB));
+  auto table = table_for(storage);
+  json args = args_for(storage, path, 3 * MiB);
+  args["storedChunks"] = json::parse("[[1,3]]");
+  ASSERT_TRUE(run(*table, args)["ok"].get<bool>());
+  EXPECT_TRUE(storage.seen().empty());
+  const auto events = recorder.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["stored"], 3 * MiB);
+}
+
 TEST_F(UploadCommand, RetriesAChunkUpToFourTimesAndFailsAtOnceOnTheFinalStatuses) {
   struct Case {
     std::function<int(int attempt)> status_of_chunk_2;
@@ -362,6 +429,14 @@ TEST_F(UploadCommand, RefusesBeforeSendingAnything) {
       {"no chunk size", [&](json& a) { a["chunkSize"] = 0; }, "invalid args chunkSize for command upload_file: expected at least 1"},
       {"an empty file", [&](json& a) { a["size"] = 0; }, "invalid args size for command upload_file: a file of 0 bytes cannot be uploaded"},
       {"no token", [&](json& a) { a.erase("accessToken"); }, "command upload_file missing required key accessToken"},
+      {"the largest plan a page can name", [&](json& a) {
+         a["size"] = 9007199254740991;
+         a["chunkSize"] = 1;
+         a["totalChunks"] = 9007199254740991;
+       },
+       "Failed to read file: the file holds 1000 bytes, not 9007199254740991"},
+      {"stored chunks beyond the plan", [&](json& a) { a["storedChunks"] = json::parse("[[1,2]]"); },
+       "invalid args storedChunks for command upload_file: expected pairs [first, last] of chunk numbers from 1 to 1"},
       {"a size in text", [&](json& a) { a["size"] = "1000"; },
        "invalid args size for command upload_file: expected a whole number from 0 to 9007199254740991, got a string"},
   };

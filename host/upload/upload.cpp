@@ -14,17 +14,43 @@
 
 namespace talvo {
 
-std::vector<ChunkSpan> chunk_spans(std::uint64_t size, std::uint64_t chunk_size) {
-  std::vector<ChunkSpan> spans;
-  if (chunk_size == 0) return spans;
-  const std::uint64_t count = std::max<std::uint64_t>(size / chunk_size, 1);
-  spans.reserve(count);
-  for (std::uint64_t k = 0; k < count; ++k) {
-    const std::uint64_t start = k * chunk_size;
-    const std::uint64_t end = k + 1 == count ? size : std::min(size, start + chunk_size);
-    spans.push_back({k + 1, start, end - start});
+std::uint64_t chunk_count(std::uint64_t size, std::uint64_t chunk_size) {
+  return chunk_size == 0 ? 0 : std::max<std::uint64_t>(size / chunk_size, 1);
+}
+
+ChunkSpan chunk_span(std::uint64_t size, std::uint64_t chunk_size, std::uint64_t number) {
+  const std::uint64_t start = (number - 1) * chunk_size;
+  const std::uint64_t end = number == chunk_count(size, chunk_size) ? size : std::min(size, start + chunk_size);
+  return {number, start, end - start};
+}
+
+std::variant<std::vector<ChunkRun>, std::string> stored_chunk_runs(const nlohmann::json& value,
+                                                                   std::uint64_t total_chunks) {
+  const auto refusal = [&] {
+    return "invalid args storedChunks for command upload_file: expected pairs [first, last] of chunk numbers "
+           "from 1 to " + std::to_string(total_chunks);
+  };
+  if (!value.is_array()) return refusal();
+  std::vector<ChunkRun> runs;
+  runs.reserve(value.size());
+  for (const auto& pair : value) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_unsigned() || !pair[1].is_number_unsigned()) {
+      return refusal();
+    }
+    const ChunkRun run{pair[0].get<std::uint64_t>(), pair[1].get<std::uint64_t>()};
+    if (run.first < 1 || run.first > run.last || run.last > total_chunks) return refusal();
+    runs.push_back(run);
   }
-  return spans;
+  std::sort(runs.begin(), runs.end(), [](const ChunkRun& a, const ChunkRun& b) { return a.first < b.first; });
+  std::vector<ChunkRun> joined;
+  for (const ChunkRun& run : runs) {
+    if (!joined.empty() && run.first <= joined.back().last + 1) {
+      joined.back().last = std::max(joined.back().last, run.last);
+    } else {
+      joined.push_back(run);
+    }
+  }
+  return joined;
 }
 
 std::vector<std::pair<std::string, std::string>> chunk_parameters(const UploadRequest& request,
@@ -192,7 +218,13 @@ std::string chunk_failure(std::uint64_t number, long status) {
 
 std::optional<std::string> upload_chunks(int fd, const UploadRequest& request, const ReportUpload& report,
                                          std::stop_token stop, const UploadLimits& limits) {
-  const std::vector<ChunkSpan> spans = chunk_spans(request.size, request.chunk_size);
+  const std::uint64_t count = chunk_count(request.size, request.chunk_size);
+  std::uint64_t stored = 0;
+  std::uint64_t to_send = count;
+  for (const ChunkRun& run : request.stored) {
+    to_send -= run.last - run.first + 1;
+    stored += (run.last - run.first) * request.chunk_size + chunk_span(request.size, request.chunk_size, run.last).length;
+  }
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!multi) return chunk_failure(1, 0);
   // The bearer token travels in this header only. "Expect:" drops the 100-continue round trip.
@@ -202,9 +234,15 @@ std::optional<std::string> upload_chunks(int fd, const UploadRequest& request, c
 
   std::deque<std::unique_ptr<Flight>> flights;  // stable addresses for curl's callbacks
   std::deque<std::pair<ChunkSpan, unsigned>> retries;
-  std::size_t next = 0;
-  std::uint64_t stored = 0;
-  std::size_t done = 0;
+  std::uint64_t next = 1;  // the lowest chunk number not started yet
+  auto run = request.stored.begin();
+  // Past the stored chunks; the runs are disjoint and apart, so one step past a run is not stored.
+  const auto pending_left = [&] {
+    while (run != request.stored.end() && run->last < next) ++run;
+    if (run != request.stored.end() && run->first <= next) next = run->last + 1;
+    return next <= count;
+  };
+  std::uint64_t done = 0;
   auto last_report = std::chrono::steady_clock::now() - limits.progress_interval;
 
   // Everything in flight leaves the multi handle before the flights go.
@@ -217,14 +255,14 @@ std::optional<std::string> upload_chunks(int fd, const UploadRequest& request, c
   } detach{multi.get(), flights};
 
   const auto launch = [&]() -> std::optional<std::string> {
-    while (flights.size() < limits.in_flight && (!retries.empty() || next < spans.size())) {
+    while (flights.size() < limits.in_flight && (!retries.empty() || pending_left())) {
       auto f = std::make_unique<Flight>();
       if (!retries.empty()) {
         f->chunk = retries.front().first;
         f->tries = retries.front().second;
         retries.pop_front();
       } else {
-        f->chunk = spans[next++];
+        f->chunk = chunk_span(request.size, request.chunk_size, next++);
       }
       ++f->tries;
       f->fd = fd;
@@ -238,7 +276,7 @@ std::optional<std::string> upload_chunks(int fd, const UploadRequest& request, c
     return std::nullopt;
   };
 
-  while (done < spans.size()) {
+  while (done < to_send) {
     if (auto error = launch()) return error;
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -272,7 +310,7 @@ std::optional<std::string> upload_chunks(int fd, const UploadRequest& request, c
     }
 
     const auto now = std::chrono::steady_clock::now();
-    if (done < spans.size() && now - last_report >= limits.progress_interval) {
+    if (done < to_send && now - last_report >= limits.progress_interval) {
       last_report = now;
       std::uint64_t sending = 0;
       for (const auto& f : flights) {
@@ -282,7 +320,7 @@ std::optional<std::string> upload_chunks(int fd, const UploadRequest& request, c
       }
       report({stored, sending, request.size});
     }
-    if (done < spans.size() && running > 0) {
+    if (done < to_send && running > 0) {
       curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
     }
   }

@@ -4,10 +4,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace talvo {
@@ -21,9 +23,23 @@ struct ChunkSpan {
   std::uint64_t length = 0;
 };
 
-// max(floor(size / chunk_size), 1) chunks, the last one reaching the end of the file (so it holds up
-// to 2 × chunk_size − 1 bytes). The same cut as the interface's engine.
-std::vector<ChunkSpan> chunk_spans(std::uint64_t size, std::uint64_t chunk_size);
+// max(floor(size / chunk_size), 1) chunks (none for a chunk size of 0), the last one reaching the end
+// of the file (so it holds up to 2 × chunk_size − 1 bytes). The same cut as the interface's engine.
+std::uint64_t chunk_count(std::uint64_t size, std::uint64_t chunk_size);
+// Chunk `number` (1 to chunk_count) of that cut.
+ChunkSpan chunk_span(std::uint64_t size, std::uint64_t chunk_size, std::uint64_t number);
+
+// Chunks `first` to `last` (1-based, both included).
+struct ChunkRun {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool operator==(const ChunkRun&) const = default;
+};
+
+// The `storedChunks` argument: [first, last] pairs of chunk numbers from 1 to `total_chunks`, in any
+// order, overlapping or not; sorted and joined where they meet or overlap. The refusal text otherwise.
+std::variant<std::vector<ChunkRun>, std::string> stored_chunk_runs(const nlohmann::json& value,
+                                                                   std::uint64_t total_chunks);
 
 // What one file's chunk requests carry besides its bytes.
 struct UploadRequest {
@@ -35,6 +51,9 @@ struct UploadRequest {
   std::uint64_t size = 0;
   std::uint64_t chunk_size = 0;
   std::uint64_t total_chunks = 0;
+  // Chunks the service holds already (an upload resumed): not sent, counted as stored from the start.
+  // Sorted and disjoint, as stored_chunk_runs makes them.
+  std::vector<ChunkRun> stored;
 };
 
 // The chunk request's nine parameters, in the order they are sent, for the query and the form.
@@ -56,8 +75,8 @@ struct UploadLimits {
   std::chrono::seconds low_speed_time{60};  // ... this long below 1 byte per second gives the chunk up
 };
 
-// POSTs every chunk of the open file `fd` (positioned reads; the descriptor is not moved) as multipart
-// form data, `in_flight` at a time, the lowest-numbered pending chunks first. A chunk answered 200 or
+// POSTs every chunk of the open file `fd` but the stored ones (positioned reads; the descriptor is not
+// moved) as multipart form data, `in_flight` at a time, the lowest-numbered pending chunks first. A chunk answered 200 or
 // 201 is stored; 400, 404, 415, 500 or 501 fails the upload at once; anything else (another status, no
 // answer) sends it again, up to `attempts` in all. Nothing on success, else the rejection text:
 // "chunk <n> failed with status <s>" (0: no answer), "Failed to read file: <text>" or "upload cancelled".
