@@ -1,8 +1,16 @@
-import { Avatar, Skeleton } from '@mantine/core';
+// A round avatar, cheap enough for a timeline that mounts several a frame: plain elements with one
+// class, and the photo and the own profile read through watches shared by every avatar.
+import { Skeleton } from '@mantine/core';
+import { useQueryClient } from '@tanstack/react-query';
+import type { CSSProperties } from 'react';
+import { useSession } from '../../core/session/session';
+import { myUserProfileQuery } from '../api/myUserProfileQuery';
 import { photoUserId } from '../api/userProfileService';
 import { useMyUserProfile } from '../hooks/useMyUserProfile';
+import { useSharedQueryState } from '../hooks/sharedQueryState';
 import { useUserProfilePhoto } from '../hooks/useUserProfilePhoto';
 import { avatarInitials } from '../profile/avatarInitials';
+import classes from './userAvatar.module.css';
 
 /** The fields of a profile, connection or member record that an avatar reads. */
 export interface AvatarPerson {
@@ -28,31 +36,49 @@ function PersonIcon({ size }: { size: number }) {
   );
 }
 
+/** The disc: the picture, else initials on grey, else the person icon. */
+function AvatarFace({ person, size, src }: { person: AvatarPerson | undefined; size: number; src: string | undefined }) {
+  const style = { '--avatar-size': `${size}px` } as CSSProperties;
+  if (src) {
+    return (
+      <div className={classes.avatar} style={style}>
+        {/* Only the photo is called a profile picture; initials and the person icon are read as they are. */}
+        <img className={classes.image} src={src} alt="User Profile Picture" />
+      </div>
+    );
+  }
+  return (
+    <div className={classes.avatar} style={style}>
+      {avatarInitials(person?.first_name, person?.last_name) ?? <PersonIcon size={size} />}
+    </div>
+  );
+}
+
+function PhotoAvatar({ person, photoId, size }: { person: AvatarPerson | undefined; photoId: string; size: number }) {
+  const photo = useUserProfilePhoto(photoId);
+  if (!photo.url && photo.loading) return <Skeleton circle height={size} width={size} data-testid="avatar-placeholder" />;
+  return <AvatarFace person={person} size={size} src={photo.url} />;
+}
+
+const whenSignedIn = () => useSession.getState().signedIn;
+
+/** Another member's photo: the own one is kept under "me", so the own id is read from the cached profile. */
+function MemberPhotoAvatar({ person, userId, size }: { person: AvatarPerson; userId: string; size: number }) {
+  const client = useQueryClient();
+  const own = useSharedQueryState(client, { ...myUserProfileQuery, enabled: whenSignedIn });
+  const ownId = own?.data?.user_id;
+  return <PhotoAvatar person={person} photoId={photoUserId(userId, ownId == null ? undefined : String(ownId))} size={size} />;
+}
+
+function OwnAvatar({ size, localPhotoUrl }: { size: number; localPhotoUrl: string | undefined }) {
+  const profile = useMyUserProfile();
+  if (localPhotoUrl || !profile?.has_profile_photo) return <AvatarFace person={profile} size={size} src={localPhotoUrl} />;
+  return <PhotoAvatar person={profile} photoId="me" size={size} />;
+}
+
 /** A round avatar: the photo when there is one, else initials on a grey disc, else a person icon. */
 export function UserAvatar({ person, size = 50, localPhotoUrl }: UserAvatarProps) {
-  const ownProfile = useMyUserProfile();
-  const shown: AvatarPerson | undefined = person ?? ownProfile;
-  const ownId = ownProfile?.user_id === undefined ? undefined : String(ownProfile.user_id);
-  const photoId = person ? (person.user_id == null ? undefined : photoUserId(String(person.user_id), ownId)) : 'me';
-  const photo = useUserProfilePhoto(photoId, Boolean(shown?.has_profile_photo) && !localPhotoUrl);
-  const src = localPhotoUrl ?? photo.url;
-
-  if (!src && photo.loading) {
-    return <Skeleton circle height={size} width={size} data-testid="avatar-placeholder" />;
-  }
-  const initials = avatarInitials(shown?.first_name, shown?.last_name);
-  return (
-    <Avatar
-      src={src ?? null}
-      // Only the photo is called a profile picture; initials and the person icon are read as they are.
-      alt={src ? 'User Profile Picture' : undefined}
-      size={size}
-      radius={size}
-      color="gray"
-      variant="filled"
-      styles={{ placeholder: { fontSize: size * 0.38 } }}
-    >
-      {initials ?? <PersonIcon size={size} />}
-    </Avatar>
-  );
+  if (!person) return <OwnAvatar size={size} localPhotoUrl={localPhotoUrl} />;
+  if (localPhotoUrl || !person.has_profile_photo || person.user_id == null) return <AvatarFace person={person} size={size} src={localPhotoUrl} />;
+  return <MemberPhotoAvatar person={person} userId={String(person.user_id)} size={size} />;
 }

@@ -1,9 +1,8 @@
-import { queryOptions, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { useEffect, useMemo } from 'react';
+import { onlineManager, queryOptions, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { queryKeys } from '../../core/state/queryKeys';
 import { userProfileService } from '../api/userProfileService';
 import { PhotoUrlCache } from '../profile/photoUrls';
-import { useOnline } from './useOnline';
+import { useSharedQueryState } from './sharedQueryState';
 
 /** `photoId` is "me" for the own user. Kept for good: only a hub event or an upload renews it. */
 export function userProfilePhotoQuery(photoId: string) {
@@ -40,16 +39,17 @@ export interface ProfilePhoto {
   loading: boolean;
 }
 
-/** The display address of a member's photo; fetched only when there is one to fetch and the client is online. */
-export function useUserProfilePhoto(photoId: string | undefined, enabled: boolean): ProfilePhoto {
+// Fetched only while online; a reconnect fetches what is still missing.
+const whenOnline = () => onlineManager.isOnline();
+
+/** The display address of a member's photo, for a member who has one. */
+export function useUserProfilePhoto(photoId: string): ProfilePhoto {
   const client = useQueryClient();
-  const online = useOnline();
-  useEffect(() => releaseRemovedPhotos(client), [client]);
-  const query = useQuery({
-    ...userProfilePhotoQuery(photoId ?? ''),
-    enabled: enabled && online && photoId !== undefined,
-  });
-  const blob = query.data;
-  const url = useMemo(() => (blob && photoId ? photoUrls.urlFor(photoId, blob) : undefined), [photoId, blob]);
-  return { url, loading: query.isLoading };
+  releaseRemovedPhotos(client);
+  const state = useSharedQueryState(client, { ...userProfilePhotoQuery(photoId), enabled: whenOnline });
+  const blob = state?.data;
+  if (blob) return { url: photoUrls.urlFor(photoId, blob), loading: false };
+  // Not asked for yet: it is about to be, unless offline.
+  const loading = state === undefined ? whenOnline() : state.status === 'pending' && state.fetchStatus === 'fetching';
+  return { url: undefined, loading };
 }
