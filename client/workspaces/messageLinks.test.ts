@@ -27,6 +27,8 @@ describe('messageTextParts', () => {
     ['a script target', 'javascript:alert(1)', []],
     ['a street address alone', '123 Main Street, Springfield 62704', [['123 Main Street, Springfield 62704', `${MAPS}123%20Main%20Street%2C%20Springfield%2062704`]]],
     ['an address joined by "&"', '10 Elm St 5 & https://example.org', [['10 Elm St 5', `${MAPS}10%20Elm%20St%205`], ['https://example.org', 'https://example.org']]],
+    ['a local address without a dot', 'open LOCALHOST/status now', [['LOCALHOST/status', 'http://LOCALHOST/status']]],
+    ['words without any sign of a link', 'Message 12 & more', []],
   ])('%s', (_case, text, expected) => {
     const parts = messageTextParts(text, MAPS);
     expect(linked(parts)).toEqual(expected);

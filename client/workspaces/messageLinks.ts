@@ -69,9 +69,13 @@ function linkifyPiece(piece: string): TextPart[] {
   return parts;
 }
 
+// Every link the recogniser finds has a dot before its top-level domain, a scheme's colon, or is on
+// localhost: a text with none of them (most short messages) skips its search.
+const LINK_SIGN = /[.:]|localhost/i;
+
 /** Split points outside recognised web links, so a link's own "&" keeps its query intact. */
-function separators(text: string): { start: number; end: number }[] {
-  const links = linkify.find(text).filter((found) => found.type === 'url');
+function separators(text: string, linkable: boolean): { start: number; end: number }[] {
+  const links = linkable ? linkify.find(text).filter((found) => found.type === 'url') : [];
   const inLink = (index: number): boolean => links.some((link) => index >= link.start && index < link.end);
   return Array.from(text.matchAll(SEPARATOR), (match) => {
     const core = match.index + match[0].search(/[&*]/);
@@ -135,6 +139,7 @@ function computeTextParts(text: string, mapSearchUrl: string): TextPart[] {
   const phones = new Map(found.map((number) => [text.slice(number.startsAt, number.endsAt), number.number.number]));
   const addresses = Array.from(text.matchAll(STREET_ADDRESS), (match) => match[0]);
   const mapsAllowed = isHttpUrl(mapSearchUrl);
+  const linkable = LINK_SIGN.test(text);
 
   const parts: TextPart[] = [];
   const addPiece = (piece: string): void => {
@@ -144,12 +149,14 @@ function computeTextParts(text: string, mapSearchUrl: string): TextPart[] {
       parts.push({ text: piece, href: `tel://${phone}` });
     } else if (mapsAllowed && piece.trim() !== '' && addresses.some((address) => address.includes(piece))) {
       parts.push({ text: piece, href: `${mapSearchUrl}${encodeURIComponent(piece)}` });
-    } else {
+    } else if (linkable) {
       parts.push(...linkifyPiece(piece));
+    } else {
+      parts.push({ text: piece });
     }
   };
   let at = 0;
-  for (const separator of separators(text)) {
+  for (const separator of separators(text, linkable)) {
     addPiece(text.slice(at, separator.start));
     parts.push({ text: text.slice(separator.start, separator.end) });
     at = separator.end;
