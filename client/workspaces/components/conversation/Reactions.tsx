@@ -1,5 +1,5 @@
 // The reaction picker, the chips under a message and the list of who reacted.
-import { ActionIcon, Button, Group, Modal, Popover, Stack, Tabs, Text } from '@mantine/core';
+import { ActionIcon, Group, Modal, Popover, Stack, Tabs, Text } from '@mantine/core';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { queryKeys } from '../../../core/state/queryKeys';
@@ -8,6 +8,7 @@ import { useOnline } from '../../../identity/hooks/useOnline';
 import { chooseReaction } from '../../reactions/reactions';
 import { REACTION_EMOJI, REACTION_TYPES, type Message, type ReactionListEntry } from '../../workspaceRecords';
 import { reactionChips, reactionEmoji, reactionListTabs, type ReactionChip } from './conversationRules';
+import classes from './timeline.module.css';
 
 const LIST_KEPT_MS = 2000;
 const ALL_TAB = 'all';
@@ -121,28 +122,28 @@ export function ReactionChips({ message }: { message: Message }) {
   return chips.length === 0 ? null : <Chips message={message} chips={chips} />;
 }
 
+// Plain buttons of the timeline's classes: a row with chips is mounted as often as any other.
 function Chips({ message, chips }: { message: Message; chips: ReactionChip[] }) {
   const online = useOnline();
   // Mounted from the first click on: the list goes on fetching for a while after each closing.
   const [list, setList] = useState({ open: false, closes: 0 });
   return (
     <>
-      <Group gap={4} mt={4}>
+      <div className={classes.chips}>
         {chips.map((chip) => (
-          <Button
+          <button
+            type="button"
             key={chip.type}
-            size="compact-xs"
-            radius="xl"
-            variant={chip.mine ? 'light' : 'default'}
+            className={chip.mine ? `${classes.chip} ${classes.mine}` : classes.chip}
             disabled={!online}
             aria-label={`${chip.type} ${chip.count}`}
             onClick={() => setList((l) => ({ ...l, open: true }))}
           >
             <span>{chip.emoji}</span>
-            {chip.count > 1 && <span style={{ marginLeft: 4 }}>{chip.count}</span>}
-          </Button>
+            {chip.count > 1 && <span>{chip.count}</span>}
+          </button>
         ))}
-      </Group>
+      </div>
       {(list.open || list.closes > 0) && (
         // A fresh list for each closing, so that each one is kept for its own while.
         <ReactionList key={list.closes} message={message} open={list.open} onClose={() => setList((l) => ({ open: false, closes: l.closes + 1 }))} />
