@@ -14,18 +14,34 @@ function opener(): HTMLElement | null {
 }
 
 /**
- * When the calling component (a dialog, the viewer) goes away, focus goes back to the element that
- * opened it: keyboard users continue where they were. Unless the closing moved focus on itself
- * (after a delete, to the next item), which is not taken back.
+ * Nobody took the focus as the dialog went: it is on nothing, on a removed element, or still inside a
+ * dialog that is fading out (one that does not hold the opener, as a dialog over a dialog would).
  */
-export function useReturnFocus(): void {
-  const [element] = useState(opener);
-  useEffect(
-    () => () => {
-      const now = document.activeElement;
-      const unclaimed = !now || now === document.body || !now.isConnected;
-      if (unclaimed && element?.isConnected) element.focus();
-    },
-    [element],
-  );
+function unclaimed(element: HTMLElement): boolean {
+  const now = document.activeElement;
+  if (!now || now === document.body || !now.isConnected) return true;
+  const dialog = now.closest('[role="dialog"]');
+  return dialog !== null && !dialog.contains(element);
+}
+
+function giveBack(element: HTMLElement | null): void {
+  if (element?.isConnected && unclaimed(element)) element.focus();
+}
+
+/**
+ * When the calling dialog (or the viewer) closes, focus goes back to the element that opened it:
+ * keyboard users continue where they were. Unless the closing moved focus on itself (after a delete,
+ * to the next item), which is not taken back. A dialog that is mounted only while it shows leaves
+ * `open` out; one that stays mounted passes whether it shows.
+ */
+export function useReturnFocus(open = true): void {
+  // The opener is read as the dialog first renders open, before it moves the focus inside.
+  const [session, setSession] = useState(() => ({ open, element: open ? opener() : null }));
+  if (session.open !== open) setSession({ open, element: open ? opener() : session.element });
+
+  const { element } = session;
+  useEffect(() => {
+    if (!open) return;
+    return () => giveBack(element);
+  }, [open, element]);
 }

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { USAGE_EVENTS } from '../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../notifications/usageEvents/recordUsageEvent';
 import { failureText } from '../../core/http/httpClient';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { userProfileService } from '../api/userProfileService';
 import { TEXTS } from '../identityTexts';
 import { invalidateConnectionPhotos } from '../profile/profileDeleted';
@@ -25,6 +26,8 @@ export function LeaveTalvoDialog({ stage, onStageChange, mobileNumber, onSignOut
   const [confirmation, setConfirmation] = useState('');
   const [comment, setComment] = useState('');
   const [deleting, setDeleting] = useState(false);
+  // Both steps are one dialog to the user: focus goes back to "Leave TALVO" from either.
+  useReturnFocus(stage !== null);
 
   const close = () => {
     if (deleting) return;

@@ -1,5 +1,6 @@
 import { Button, Group, Modal, Stack, Text } from '@mantine/core';
 import { useState } from 'react';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { TEXTS } from '../identityTexts';
 
 export function LogOutDialog({ opened, onClose, onSignOut, isSigningOut }: {
@@ -10,6 +11,7 @@ export function LogOutDialog({ opened, onClose, onSignOut, isSigningOut }: {
 }) {
   const [pending, setPending] = useState(false);
   const busy = pending || isSigningOut;
+  useReturnFocus(opened);
   const logOut = async () => {
     setPending(true);
     try {

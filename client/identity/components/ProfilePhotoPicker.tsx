@@ -1,6 +1,6 @@
 import 'react-image-crop/dist/ReactCrop.css';
 import { ActionIcon, Box, Button, Group, Stack, Text } from '@mantine/core';
-import { useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type Ref, type RefObject } from 'react';
 import ReactCrop, { type PixelCrop } from 'react-image-crop';
 import { pickFiles } from '../../core/host/host';
 import { exceedsProfilePhotoLimit, profilePhotoLimitMiB, settings } from '../../core/settings/settings';
@@ -91,9 +91,10 @@ export function PhotoCropEditor({ dataUrl, crop, onCropChange, imageRef }: Photo
 }
 
 /** The round camera button at the lower right of an avatar. */
-export function PhotoUploadButton({ onClick }: { onClick: () => void }) {
+export function PhotoUploadButton({ onClick, ref }: { onClick: () => void; ref?: Ref<HTMLButtonElement> }) {
   return (
     <ActionIcon
+      ref={ref}
       radius="xl"
       size="md"
       aria-label="Upload Profile Photo"
@@ -114,8 +115,20 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
   const [crop, setCrop] = useState<PixelCrop>();
   const [saving, setSaving] = useState(false);
   const image = useRef<HTMLImageElement>(null);
+  const editor = useRef<HTMLDivElement>(null);
+  const upload = useRef<HTMLButtonElement>(null);
+  const refocus = useRef(false);
+
+  // The editor takes the upload button's place: as it goes with the focus on its Discard or Save, the
+  // button that opened it, back again, takes the focus.
+  useEffect(() => {
+    if (dataUrl || !refocus.current) return;
+    refocus.current = false;
+    upload.current?.focus();
+  }, [dataUrl]);
 
   const reset = () => {
+    refocus.current = editor.current?.contains(document.activeElement) ?? false;
     setFile(null);
     setDataUrl(null);
     setCrop(undefined);
@@ -147,7 +160,7 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
 
   if (dataUrl) {
     return (
-      <Stack align="center" gap="sm" data-testid="photo-crop-editor">
+      <Stack ref={editor} align="center" gap="sm" data-testid="photo-crop-editor">
         <PhotoCropEditor dataUrl={dataUrl} crop={crop} onCropChange={setCrop} imageRef={image} />
         <Text size="sm" ta="center" maw={360}>{TEXTS.adjustCrop}</Text>
         <Group>
@@ -161,7 +174,7 @@ export function ProfilePhotoPicker({ avatar, onSave, onCroppingChange }: Profile
   return (
     <Box pos="relative" w="fit-content" mx="auto">
       {avatar}
-      {online && <PhotoUploadButton onClick={() => void choose()} />}
+      {online && <PhotoUploadButton ref={upload} onClick={() => void choose()} />}
     </Box>
   );
 }

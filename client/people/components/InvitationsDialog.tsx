@@ -3,6 +3,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useReducer, useState, type ReactNode } from 'react';
 import { failureText } from '../../core/http/httpClient';
 import { useAppStore } from '../../core/state/store/appStore';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { showVaultToast } from '../../vault/vaultToasts';
 import { invitationsQuery } from '../api/peopleQueries';
 import { useOpenDirectWorkspace } from '../hooks/useDirectMessages';
@@ -128,6 +129,7 @@ export function InvitationsDialog({ kind }: { kind: InvitationKind }) {
     );
   }
 
+  useReturnFocus(open && !!card);
   const position = state ? positionText(state) : null;
   return (
     <Modal opened={open && !!card} onClose={close} title={kind === 'sent' ? SECTION_TITLES.sent : SECTION_TITLES.received} centered>

@@ -6,6 +6,7 @@ import { writeClipboardText } from '../../core/host/host';
 import { settings } from '../../core/settings/settings';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { PhoneNumberField } from '../../identity/components/PhoneNumberField';
 import { isValidNumber } from '../../identity/phoneNumber/phoneNumbers';
 import { invitationMessage } from '../contactName';
@@ -46,6 +47,7 @@ export function InviteMemberDialog() {
   const [number, setNumber] = useState('');
   const [copyScreen, setCopyScreen] = useState(false);
   const [sending, setSending] = useState(false);
+  useReturnFocus(opened);
 
   const close = () => {
     useAppStore.getState().setInviteMemberModalIsOpen(false);

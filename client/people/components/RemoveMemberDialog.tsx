@@ -2,6 +2,7 @@ import { Button, Group, Modal, Text } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useAppStore } from '../../core/state/store/appStore';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { removeConnection } from '../peopleActions';
 import type { Connection } from '../peopleRecords';
 
@@ -9,6 +10,7 @@ import type { Connection } from '../peopleRecords';
 export function RemoveMemberDialog({ connection, onClose }: { connection: Connection | null; onClose: () => void }) {
   const client = useQueryClient();
   const [busy, setBusy] = useState(false);
+  useReturnFocus(connection !== null);
   const remove = () => {
     if (!connection) return;
     setBusy(true);

@@ -5,6 +5,7 @@ import { writeClipboardText } from '../../core/host/host';
 import { settings } from '../../core/settings/settings';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { ownUserId } from '../../identity/api/myUserProfileQuery';
 import { PhoneNumberField } from '../../identity/components/PhoneNumberField';
 import { formatInternational, isValidNumber } from '../../identity/phoneNumber/phoneNumbers';
@@ -22,6 +23,7 @@ export function SecureLinkDialog() {
   const [recipients, setRecipients] = useState<readonly string[]>([]);
   const [link, setLink] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  useReturnFocus(files !== null);
 
   const close = () => {
     const store = useAppStore.getState();

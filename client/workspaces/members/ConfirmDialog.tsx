@@ -1,5 +1,6 @@
 import { Button, Group, Modal, Stack, Text } from '@mantine/core';
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 
 export interface ConfirmSpec {
   title: string;
@@ -11,6 +12,25 @@ export interface ConfirmSpec {
 
 type Ask = (spec: ConfirmSpec) => void;
 const AskContext = createContext<Ask | null>(null);
+
+function ConfirmModal({ spec, busy, onCancel, onConfirm }: { spec: ConfirmSpec; busy: boolean; onCancel: () => void; onConfirm: () => void }) {
+  useReturnFocus();
+  return (
+    <Modal opened onClose={busy ? () => undefined : onCancel} title={spec.title} centered>
+      <Stack>
+        <Text>{spec.text}</Text>
+        <Group justify="flex-end">
+          <Button variant="default" onClick={onCancel} disabled={busy}>
+            Cancel
+          </Button>
+          <Button color="red" loading={busy} onClick={onConfirm}>
+            {spec.confirmLabel}
+          </Button>
+        </Group>
+      </Stack>
+    </Modal>
+  );
+}
 
 /**
  * Where the membership questions show. It sits above the details panel because the question outlives
@@ -34,21 +54,7 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
   return (
     <AskContext.Provider value={ask}>
       {children}
-      {spec && (
-        <Modal opened onClose={busy ? () => undefined : close} title={spec.title} centered>
-          <Stack>
-            <Text>{spec.text}</Text>
-            <Group justify="flex-end">
-              <Button variant="default" onClick={close} disabled={busy}>
-                Cancel
-              </Button>
-              <Button color="red" loading={busy} onClick={() => confirm(spec)}>
-                {spec.confirmLabel}
-              </Button>
-            </Group>
-          </Stack>
-        </Modal>
-      )}
+      {spec && <ConfirmModal spec={spec} busy={busy} onCancel={close} onConfirm={() => confirm(spec)} />}
     </AskContext.Provider>
   );
 }

@@ -1,5 +1,6 @@
 import { Button, Checkbox, Group, Modal, ScrollArea, Stack, Text, TextInput } from '@mantine/core';
 import { useMemo, useState } from 'react';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { UserAvatar } from '../../identity/components/UserAvatar';
 import { fullName } from '../../identity/profile/profileDetails';
 import type { Connection } from '../../people/peopleRecords';
@@ -23,6 +24,7 @@ export function MemberPicker({ members, initiallyChosen = [], onConfirm, onClose
   const [search, setSearch] = useState('');
   const [chosen, setChosen] = useState<Map<string, Connection>>(() => new Map(initiallyChosen.map((c) => [String(c.user_id), c])));
   const [busy, setBusy] = useState(false);
+  useReturnFocus();
   const candidates = useMemo(() => pickerCandidates(connections, members, search, ownUserId), [connections, members, search, ownUserId]);
 
   const toggle = (connection: Connection) =>

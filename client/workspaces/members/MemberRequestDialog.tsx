@@ -1,6 +1,7 @@
 import { Button, Group, Modal, Stack, Text } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { UserAvatar } from '../../identity/components/UserAvatar';
 import { fullName } from '../../identity/profile/profileDetails';
 import { acceptMemberRequest, declineMemberRequest } from './memberActions';
@@ -18,6 +19,7 @@ export function MemberRequestDialog({ workspaceId, requests, onClose }: { worksp
   const count = requests.length;
   const at = Math.min(index, Math.max(count - 1, 0));
   const request = requests[at];
+  useReturnFocus();
 
   useEffect(() => {
     if (count === 0) onClose();

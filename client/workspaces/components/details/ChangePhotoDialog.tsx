@@ -3,6 +3,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useRef, useState } from 'react';
 import type { PixelCrop } from 'react-image-crop';
 import { failureText } from '../../../core/http/httpClient';
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { choosePhoto, PhotoCropEditor, type ChosenPhoto } from '../../../identity/components/ProfilePhotoPicker';
 import { cropProfilePhoto } from '../../../identity/profile/photoCrop';
 import { removeWorkspaceAvatar, uploadWorkspaceAvatar } from '../../workspaceMutations';
@@ -19,6 +20,7 @@ export function ChangePhotoDialog({ workspace, onClose }: { workspace: Workspace
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const image = useRef<HTMLImageElement>(null);
+  useReturnFocus();
 
   const browse = async () => {
     const photo = await choosePhoto('Images');

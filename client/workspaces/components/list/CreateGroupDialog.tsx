@@ -3,6 +3,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { failureText } from '../../../core/http/httpClient';
 import { useAppStore } from '../../../core/state/store/appStore';
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { useOnline } from '../../../identity/hooks/useOnline';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
 import { recordUsageEvent } from '../../../notifications/usageEvents/recordUsageEvent';
@@ -26,6 +27,7 @@ export function CreateGroupDialog({ wide, onClose }: { wide: boolean; onClose: (
   const [creating, setCreating] = useState(false);
   const [members, setMembers] = useState<Connection[]>([]);
   const [picking, setPicking] = useState(false);
+  useReturnFocus();
   const trimmed = name.trim();
 
   const create = async () => {
@@ -51,7 +53,8 @@ export function CreateGroupDialog({ wide, onClose }: { wide: boolean; onClose: (
   };
 
   return (
-    <Modal opened onClose={onClose} title="Create Group" centered>
+    // Escape while the picker is open over it closes the picker alone: the name typed here stays.
+    <Modal opened onClose={onClose} title="Create Group" centered closeOnEscape={!picking}>
       <form
         onSubmit={(event) => {
           event.preventDefault();

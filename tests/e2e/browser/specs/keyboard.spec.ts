@@ -1,9 +1,11 @@
 // A conversation by the keyboard alone, against the real services: open it from the list, send,
 // react, edit, copy and delete, each from a focused message (its actions show on focus; the
 // context-menu key and Shift+F10 open its menu). The composer's Tab types a tab until Escape lets
-// the next one move on. Opening shows where the unread messages begin.
+// the next one move on. Opening shows where the unread messages begin. Every set of tabs keeps the
+// focus on the tab the arrow keys choose, while the screen under it changes.
 import { expect, test, type Locator, type Page } from '@playwright/test';
 import {
+  AVERY,
   JORDAN,
   LIVE,
   MORGAN,
@@ -155,3 +157,54 @@ test('the composer types a tab until Escape, after which Tab moves on', async ({
   await field.fill('');
   await context.close();
 });
+
+/**
+ * Walks a set of tabs with the arrow keys, from the first to the last and back: each key leaves the
+ * focus on the tab it selects, also once what that tab shows has arrived (`settled`).
+ */
+async function walkTabs(page: Page, names: readonly string[], settled: (name: string) => Locator): Promise<void> {
+  // A tab's name may end in its count of unread conversations.
+  const tab = (name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
+  await tab(names[0]).focus();
+  const visit = async (name: string) => {
+    await expect(tab(name)).toHaveAttribute('aria-selected', 'true');
+    await expect(tab(name)).toBeFocused();
+    await expect(settled(name).first()).toBeVisible();
+    await expect(tab(name), `${name} still has the focus once its content is there`).toBeFocused();
+  };
+  for (const name of names.slice(1)) {
+    await page.keyboard.press('ArrowRight');
+    await visit(name);
+  }
+  for (const name of names.slice(0, -1).reverse()) {
+    await page.keyboard.press('ArrowLeft');
+    await visit(name);
+  }
+}
+
+for (const layout of [
+  { name: 'wide', viewport: { width: 1280, height: 800 } },
+  { name: 'narrow', viewport: { width: 420, height: 800 } },
+] as const) {
+  test(`the arrow keys move between tabs and the focus stays on the chosen one (${layout.name} layout)`, async ({ browser }) => {
+    const { page, context } = await openAs(browser, AVERY, layout.viewport);
+    // The wide layout reopens each tab's last conversation as it is chosen.
+    if (layout.name === 'wide') {
+      await openConversation(page, fullName(JORDAN));
+      await page.getByRole('tab', { name: /^Groups/ }).click();
+      await page.getByTestId('workspace-row').first().click();
+      await expect(composer(page)).toBeVisible();
+    }
+    const rows = page.getByTestId('workspace-row');
+    await walkTabs(page, ['Direct Messages', 'Groups'], () => (layout.name === 'wide' ? composer(page) : rows));
+
+    await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Vault' }).click();
+    const vaultContent: Record<string, Locator> = {
+      Files: page.getByTestId('vault-folder-row'),
+      Notes: page.getByTestId('note-row'),
+      Passwords: page.getByTestId('password-row'),
+    };
+    await walkTabs(page, ['Files', 'Notes', 'Passwords'], (name) => vaultContent[name]);
+    await context.close();
+  });
+}

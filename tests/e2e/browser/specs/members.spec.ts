@@ -2,33 +2,11 @@
 // member proposes two connections that wait for the owner, the owner accepts one and declines the
 // other; a member leaves; the owner deletes the group while the other side watches.
 import { expect, test, type Page } from '@playwright/test';
-import { createAccount, callAs } from '../support/api';
+import { callAs } from '../support/api';
 import { bubble, composer, conversationRow, LIVE, sendFromComposer, unique } from '../support/conversations';
-import { freshNumber } from '../support/numbers';
-import { connectAtServices, nameOf, signedInPerson, tokenOfNumber, type Person } from '../support/people';
+import { connectAtServices, groupAtServices, nameOf, personAtServices, signedInPerson, tokenOfNumber, type Person } from '../support/people';
 
 test.describe.configure({ timeout: 180000 });
-
-/** An account at the services only: it never opens a page. */
-async function personAtServices(first: string, last: string): Promise<Person> {
-  const mobile = freshNumber();
-  await createAccount(mobile.e164, first, last);
-  return { first, last, mobile };
-}
-
-async function userIdOf(person: Person): Promise<string> {
-  const profile = (await callAs(await tokenOfNumber(person.mobile.e164), 'GET', '/mgmt/user-profiles/me')) as { user_id: string };
-  return String(profile.user_id);
-}
-
-/** `owner` makes a group at the services and adds `members` (connections of theirs) to it. */
-async function groupAtServices(owner: Person, name: string, members: Person[], readOnly = false): Promise<string> {
-  const token = await tokenOfNumber(owner.mobile.e164);
-  const created = (await callAs(token, 'POST', '/workspace/workspaces', readOnly ? { name, read_only: true } : { name })) as { workspace_id: string };
-  const ids = await Promise.all(members.map(userIdOf));
-  await callAs(token, 'POST', `/workspace/workspaces/${created.workspace_id}/additional-users`, ids);
-  return String(created.workspace_id);
-}
 
 async function openGroupDetails(page: Page, name: string): Promise<void> {
   await page.getByRole('tab', { name: /Groups/ }).click();

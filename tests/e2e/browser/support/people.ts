@@ -66,6 +66,35 @@ export async function invitationsOf(e164: string): Promise<{ sent: { invitation_
   };
 }
 
+/** An account at the services only: it never opens a page. */
+export async function personAtServices(first: string, last: string): Promise<Person> {
+  const mobile = freshNumber();
+  await createAccount(mobile.e164, first, last);
+  return { first, last, mobile };
+}
+
+export async function userIdOf(person: Person): Promise<string> {
+  const profile = (await callAs(await tokenOfNumber(person.mobile.e164), 'GET', '/mgmt/user-profiles/me')) as { user_id: string };
+  return String(profile.user_id);
+}
+
+/**
+ * `owner` makes a group at the services and adds `members` (connections of theirs) to it; a member
+ * adding is asking, and waits for the owner.
+ */
+export async function groupAtServices(owner: Person, name: string, members: Person[], readOnly = false): Promise<string> {
+  const token = await tokenOfNumber(owner.mobile.e164);
+  const created = (await callAs(token, 'POST', '/workspace/workspaces', readOnly ? { name, read_only: true } : { name })) as { workspace_id: string };
+  await addToGroupAtServices(owner, created.workspace_id, members);
+  return String(created.workspace_id);
+}
+
+/** `by` adds `members` to the group: at once when `by` owns it, as requests to the owner otherwise. */
+export async function addToGroupAtServices(by: Person, workspaceId: string, members: Person[]): Promise<void> {
+  const ids = await Promise.all(members.map(userIdOf));
+  await callAs(await tokenOfNumber(by.mobile.e164), 'POST', `/workspace/workspaces/${workspaceId}/additional-users`, ids);
+}
+
 /** `from` invites `to` by number and `to` accepts, both at the services: they are connected. */
 export async function connectAtServices(from: Person, to: Person): Promise<void> {
   const sent = (await callAs(await tokenOfNumber(from.mobile.e164), 'POST', '/mgmt/v2/invitations/mobile-number', {
