@@ -114,6 +114,7 @@ const shell = Object.freeze({
   dirname: (path) => send(shellChannel, 'dirname', { path }),
   openWithSystem: (target) => send(shellChannel, 'openWithSystem', { target }),
   writeClipboardText: (text) => send(shellChannel, 'writeClipboardText', { text }),
+  clearClipboardIfUnchanged: (text) => send(shellChannel, 'clearClipboardIfUnchanged', { text }),
   isNotificationPermissionGranted: () => send(shellChannel, 'isNotificationPermissionGranted', {}),
   requestNotificationPermission: () => send(shellChannel, 'requestNotificationPermission', {}),
   sendNotification: call('sendNotification'),

@@ -99,6 +99,12 @@ Request read(std::string_view facility, Reader& r) {
   if (facility == "dirname") return Dirname{r.required_string("path")};
   if (facility == "openWithSystem") return OpenWithSystem{r.required_string("target")};
   if (facility == "writeClipboardText") return WriteClipboardText{r.required_string("text")};
+  if (facility == "clearClipboardIfUnchanged") {
+    ClearClipboardIfUnchanged clear{r.required_string("text")};
+    // An empty clipboard is what clearing leaves: there is nothing to compare it with.
+    if (clear.text.empty()) r.fail("text must not be empty");
+    return clear;
+  }
   if (facility == "isNotificationPermissionGranted") return NotificationPermission{};
   if (facility == "requestNotificationPermission") return RequestNotificationPermission{};
   if (facility == "sendNotification") {

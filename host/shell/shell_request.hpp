@@ -40,6 +40,11 @@ struct OpenWithSystem {
 struct WriteClipboardText {
   std::string text;
 };
+// Empties the clipboard only while it still holds `text`: a copied secret goes, what the user copied
+// since stays. The page cannot read the clipboard, so the comparison is the host's.
+struct ClearClipboardIfUnchanged {
+  std::string text;
+};
 struct NotificationPermission {};
 struct RequestNotificationPermission {};
 struct SendNotification {
@@ -56,7 +61,7 @@ struct SetCloseIntercept {
 };
 
 using Request = std::variant<SaveDialog, OpenDialog, ConfirmDialog, DownloadDir, DesktopDir, Dirname,
-                             OpenWithSystem, WriteClipboardText, NotificationPermission,
+                             OpenWithSystem, WriteClipboardText, ClearClipboardIfUnchanged, NotificationPermission,
                              RequestNotificationPermission, SendNotification, OsType, CloseWindow,
                              SetCloseIntercept>;
 

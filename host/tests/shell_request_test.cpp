@@ -33,6 +33,9 @@ TEST(ShellRequest, ReadsEachFacility) {
   auto note = std::get<SendNotification>(std::get<Request>(parse_request("sendNotification", {{"title", "Hi"}})));
   EXPECT_EQ(note.body, "");
   EXPECT_TRUE(std::holds_alternative<OsType>(std::get<Request>(parse_request("osType", json::object()))));
+  auto clear = std::get<ClearClipboardIfUnchanged>(
+      std::get<Request>(parse_request("clearClipboardIfUnchanged", {{"text", "pa\u00dfword \U0001F511"}})));
+  EXPECT_EQ(clear.text, "pa\u00dfword \U0001F511");
 }
 
 TEST(ShellRequest, ArgumentErrorsTable) {
@@ -49,6 +52,12 @@ TEST(ShellRequest, ArgumentErrorsTable) {
        "invalid shell arguments for confirmDialog: kind must be \"info\", \"warning\" or \"error\""},
       {{"dirname", {{"path", 3}}}, "invalid shell arguments for dirname: path must be a string"},
       {{"writeClipboardText", json::object()}, "invalid shell arguments for writeClipboardText: text must be a string"},
+      {{"clearClipboardIfUnchanged", json::object()},
+       "invalid shell arguments for clearClipboardIfUnchanged: text must be a string"},
+      {{"clearClipboardIfUnchanged", {{"text", 7}}},
+       "invalid shell arguments for clearClipboardIfUnchanged: text must be a string"},
+      {{"clearClipboardIfUnchanged", {{"text", ""}}},
+       "invalid shell arguments for clearClipboardIfUnchanged: text must not be empty"},
       {{"saveDialog", {{"defaultPath", false}}}, "invalid shell arguments for saveDialog: defaultPath must be a string"},
   };
   for (const auto& [call, text] : cases) EXPECT_EQ(error_of(call.first, call.second), text) << call.first;

@@ -19,6 +19,8 @@ export interface TalvoShell {
   dirname(path: string): Promise<string>;
   openWithSystem(target: string): Promise<null>;
   writeClipboardText(text: string): Promise<null>;
+  /** Empties the clipboard if it still holds exactly `text`; true when it did. */
+  clearClipboardIfUnchanged(text: string): Promise<boolean>;
   isNotificationPermissionGranted(): Promise<boolean>;
   requestNotificationPermission(): Promise<string>;
   sendNotification(options: { title: string; body?: string; id?: string }): Promise<null>;

@@ -96,16 +96,23 @@ export async function writeClipboardText(text: string): Promise<void> {
 }
 
 /**
- * The clipboard's text, or null where it cannot be read: the desktop shell offers no reading, and a
- * browser may refuse it.
+ * Whether `clearClipboardIfUnchanged` can tell that the clipboard holds `text`: always in the desktop
+ * shell, which compares it itself; in a browser only where the page may read the clipboard.
  */
-export async function readClipboardText(): Promise<string | null> {
-  if (hostBridge()) return null;
+export async function clipboardClearable(text: string): Promise<boolean> {
+  if (hostBridge()) return true;
   try {
-    return await navigator.clipboard.readText();
+    return (await navigator.clipboard.readText()) === text;
   } catch {
-    return null;
+    return false;
   }
+}
+
+/** Empties the clipboard if it still holds exactly `text`: what the user copied since stays. */
+export async function clearClipboardIfUnchanged(text: string): Promise<void> {
+  const host = hostBridge();
+  if (host) await host.shell.clearClipboardIfUnchanged(text);
+  else if ((await navigator.clipboard.readText()) === text) await navigator.clipboard.writeText('');
 }
 
 /** Asks for permission to show desktop notifications unless it is already granted. */

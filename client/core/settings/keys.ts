@@ -31,6 +31,7 @@ export const SETTING_KEYS = [
   'MAP_SEARCH_URL',
   'ENVIRONMENT',
   'MOCK_NO_CONTENT',
+  'PASSWORD_CLIPBOARD_CLEAR_SECONDS',
 ] as const;
 
 export type SettingKey = (typeof SETTING_KEYS)[number];

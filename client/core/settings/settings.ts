@@ -34,6 +34,7 @@ export const settings: Settings = Object.freeze({
   MAP_SEARCH_URL: import.meta.env.MAP_SEARCH_URL,
   ENVIRONMENT: import.meta.env.ENVIRONMENT,
   MOCK_NO_CONTENT: import.meta.env.MOCK_NO_CONTENT,
+  PASSWORD_CLIPBOARD_CLEAR_SECONDS: import.meta.env.PASSWORD_CLIPBOARD_CLEAR_SECONDS,
 });
 
 /** The build mode: "development" under the dev server, "production" in a built bundle. */

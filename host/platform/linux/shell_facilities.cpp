@@ -117,6 +117,20 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 
 std::string folder_or_empty(const std::filesystem::path& path) { return path.empty() ? "" : path.string(); }
 
+struct PendingClear {
+  std::string text;
+  CommandReply reply;
+};
+
+// The clipboard's text arrives (null when it holds none); it is emptied only if it is still `text`.
+// Neither text is written anywhere: the one compared is usually a password.
+void on_clipboard_text(GtkClipboard* clipboard, const gchar* current, gpointer data) {
+  std::unique_ptr<PendingClear> pending(static_cast<PendingClear*>(data));
+  const bool unchanged = current != nullptr && pending->text == current;
+  if (unchanged) gtk_clipboard_set_text(clipboard, "", 0);
+  pending->reply(success_envelope(unchanged));
+}
+
 }  // namespace
 
 void open_with_system(std::string_view target, CommandReply reply) {
@@ -197,6 +211,9 @@ void perform_shell_request(const shell::Request& request, ShellWindow& w, Comman
           gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), r.text.c_str(),
                                  static_cast<int>(r.text.size()));
           reply(success_envelope(nullptr));
+        } else if constexpr (std::is_same_v<T, shell::ClearClipboardIfUnchanged>) {
+          gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &on_clipboard_text,
+                                     new PendingClear{r.text, std::move(reply)});
         } else if constexpr (std::is_same_v<T, shell::NotificationPermission>) {
           reply(success_envelope(true));
         } else if constexpr (std::is_same_v<T, shell::RequestNotificationPermission>) {

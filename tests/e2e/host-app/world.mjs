@@ -12,11 +12,12 @@ export { repo } from '../support/processes.mjs';
 
 /**
  * Starts services, bundle and static server (`serve`: the options of serveBundle; `servicesFlags`: more
- * talvo-services flags). Returns the world: `appUrl`, `servicesUrl`, `dataDir` and `servicesPid` (the services'),
- * `codesSent`, `nextCode`, `createAccount`, `pause()`/`resume()`, `pushMuted`, and `stop()`.
+ * talvo-services flags; `settings`: more keys for the bundle's settings profile). Returns the world:
+ * `appUrl`, `servicesUrl`, `dataDir` and `servicesPid` (the services'), `codesSent`, `nextCode`,
+ * `createAccount`, `pause()`/`resume()`, `pushMuted`, and `stop()`.
  */
-export async function startWorld(artifacts, { serve, servicesFlags } = {}) {
-  const app = await startApp(artifacts, { prefix: 'talvo-host-app-', serve, servicesFlags });
+export async function startWorld(artifacts, { serve, servicesFlags, settings } = {}) {
+  const app = await startApp(artifacts, { prefix: 'talvo-host-app-', serve, servicesFlags, settings });
   const { services } = app;
 
   const call = (method, route, options) => callServices(services.url, method, route, options);

@@ -15,6 +15,7 @@ export function startApp(
       onRequest?: (request: IncomingMessage, response: ServerResponse) => boolean;
     };
     servicesFlags?: string[];
+    settings?: Record<string, string>;
   },
 ): Promise<LocalApp>;
 export interface TextedCode {

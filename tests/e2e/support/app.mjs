@@ -7,10 +7,11 @@ import { buildBundle, serveBundle } from './bundle.mjs';
 import { startServices } from './processes.mjs';
 
 /**
- * Starts it all (`serve`: the options of serveBundle; `servicesFlags`: more talvo-services flags); the
- * services' output goes to artifacts/talvo-services.log.
+ * Starts it all (`serve`: the options of serveBundle; `servicesFlags`: more talvo-services flags;
+ * `settings`: more keys for the bundle's settings profile); the services' output goes to
+ * artifacts/talvo-services.log.
  */
-export async function startApp(artifacts, { prefix = 'talvo-e2e-', serve, servicesFlags = [] } = {}) {
+export async function startApp(artifacts, { prefix = 'talvo-e2e-', serve, servicesFlags = [], settings } = {}) {
   mkdirSync(artifacts, { recursive: true });
   const work = mkdtempSync(path.join(os.tmpdir(), prefix));
   const log = createWriteStream(path.join(artifacts, 'talvo-services.log'));
@@ -18,7 +19,7 @@ export async function startApp(artifacts, { prefix = 'talvo-e2e-', serve, servic
   let server;
   try {
     services = await startServices(work, log, { flags: servicesFlags });
-    server = await serveBundle(buildBundle(work, services.url), serve);
+    server = await serveBundle(buildBundle(work, services.url, settings), serve);
   } catch (error) {
     await services?.stop();
     log.end();

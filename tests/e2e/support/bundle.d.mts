@@ -1,7 +1,7 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 
 export function settingsFor(servicesUrl: string): string;
-export function buildBundle(work: string, servicesUrl: string): string;
+export function buildBundle(work: string, servicesUrl: string, settings?: Record<string, string>): string;
 export function serveBundle(
   root: string,
   options?: {

@@ -12,10 +12,14 @@ export function settingsFor(servicesUrl) {
   return readFileSync(path.join(repo, 'client/settings/local.env'), 'utf8').replace(/http:\/\/127\.0\.0\.1:\d+/g, servicesUrl);
 }
 
-/** Builds the interface bundle for `servicesUrl` into work/bundle with the client's own Vite. */
-export function buildBundle(work, servicesUrl) {
+/**
+ * Builds the interface bundle for `servicesUrl` into work/bundle with the client's own Vite; `settings`
+ * adds keys to the profile (a shorter delay a test would otherwise sit out).
+ */
+export function buildBundle(work, servicesUrl, settings = {}) {
   const settingsFile = path.join(work, 'e2e.env');
-  writeFileSync(settingsFile, settingsFor(servicesUrl));
+  const extra = Object.entries(settings).map(([key, value]) => `${key}=${value}\n`);
+  writeFileSync(settingsFile, [settingsFor(servicesUrl).replace(/\n?$/, '\n'), ...extra].join(''));
   const outDir = path.join(work, 'bundle');
   const client = path.join(repo, 'client');
   // Each build has an output folder of its own, so suites running side by side may build at once:

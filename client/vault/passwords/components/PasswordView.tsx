@@ -1,6 +1,6 @@
 import { ActionIcon, Button, Group, Stack, Text, Title } from '@mantine/core';
 import { useState } from 'react';
-import { openExternal, readClipboardText, writeClipboardText } from '../../../core/host/host';
+import { clearClipboardIfUnchanged, clipboardClearable, openExternal, writeClipboardText } from '../../../core/host/host';
 import { useAppStore } from '../../../core/state/store/appStore';
 import { failureText } from '../../../core/http/httpClient';
 import { USAGE_EVENTS } from '../../../notifications/usageEvents/eventNames';
@@ -21,7 +21,7 @@ export function websiteTarget(url: string): string {
   return url.includes('https') ? url : `https://${url}`;
 }
 
-const CLIPBOARD = { write: writeClipboardText, read: readClipboardText };
+const CLIPBOARD = { write: writeClipboardText, clearable: clipboardClearable, clearIfUnchanged: clearClipboardIfUnchanged };
 
 async function copy(text: string, what: 'Username' | 'Password'): Promise<void> {
   try {
