@@ -99,6 +99,7 @@ export function passwordKind(client: QueryClient, service: PasswordService, box:
   return {
     kind: PASSWORD_KIND,
     legacy: { key: 'passwords', changes: legacyPasswordChanges },
+    resendKeepsFirst: true,
 
     async send(entry): Promise<Sent> {
       if (entry.action === 'create') {

@@ -100,14 +100,18 @@ export const mergeMessageChange: FieldMerge = (older, newer) => {
 export function withWaitingMessages(messages: Message[], entries: readonly OutboxEntry[], workspaceId: string): Message[] {
   let result = messages;
   const confirmed = new Set(messages.flatMap((m) => (m.optimistic_message_id ? [String(m.optimistic_message_id)] : [])));
+  // A send that went out before the delete waits to be undone by it, not to be shown.
+  const deleted = new Set(entries.flatMap((entry) => (entry.action === 'delete' ? [entry.recordId] : [])));
   const missing: Message[] = [];
   for (const entry of entries) {
     if (entry.scope !== workspaceId) continue;
     if (entry.action === 'create') {
       const { copy } = entry.fields as unknown as SendFields;
-      if (!confirmed.has(entry.recordId) && !result.some((m) => String(m.message_id) === entry.recordId)) missing.push({ ...copy, flag: NOT_DELIVERED });
+      const listed = confirmed.has(entry.recordId) || result.some((m) => String(m.message_id) === entry.recordId);
+      if (!listed && !deleted.has(entry.recordId)) missing.push({ ...copy, flag: NOT_DELIVERED });
     } else if (entry.action === 'update') {
-      result = updateInList(result, (entry.fields as unknown as EditFields).edit);
+      // Under the service's id once the send it follows was answered.
+      result = updateInList(result, { ...(entry.fields as unknown as EditFields).edit, message_id: entry.recordId });
     } else if (result.some((m) => String(m.message_id) === entry.recordId)) {
       result = removeFromList(result, entry.recordId);
     }
@@ -151,6 +155,7 @@ export function messageKind(client: QueryClient, box: Outbox): OutboxKind {
     kind: MESSAGE_KIND,
     legacy: { key: 'messages', changes: legacyMessageChanges },
     merge: mergeMessageChange,
+    resendKeepsFirst: true,
 
     async send(entry): Promise<Sent> {
       const workspaceId = entry.scope ?? '';

@@ -30,6 +30,8 @@ export interface OutboxEntry {
   notBefore?: number;
   /** Kept but not sent until released: the caller still waits to send it (a debounce). */
   held?: boolean;
+  /** A create that went out at least once: the service may hold it whatever became of the answer. */
+  sent?: boolean;
 }
 
 export type NewChange = Omit<OutboxEntry, 'seq' | 'userId' | 'attempts' | 'verify' | 'notBefore'>;
@@ -53,7 +55,9 @@ export interface Coalesced {
  * Adds a change behind the record's waiting ones. It merges into the record's last entry unless that
  * one is on its way (`inFlight`): an edit after a create stays one create; a delete after a create
  * sends nothing; edits merge field by field; a delete after an edit replaces it; a deleted record
- * takes no more changes.
+ * takes no more changes. A create that went out before may be stored already: a delete follows it,
+ * and so does an edit where a resent create is answered with the record as first stored
+ * (`amendsSent` false).
  */
 export function coalesce(
   entries: readonly OutboxEntry[],
@@ -61,13 +65,15 @@ export function coalesce(
   next: { seq: number; userId: string; verify: boolean },
   inFlight: number | undefined,
   merge: FieldMerge = mergeShallow,
+  amendsSent = true,
 ): Coalesced {
   const mine = entries.filter((entry) => sameRecord(entry, change));
   const last = mine[mine.length - 1];
   const fresh: OutboxEntry = { ...change, seq: next.seq, userId: next.userId, attempts: 0, verify: next.verify };
   if (last?.action === 'delete') return { entries: [...entries], dropped: [] };
-  if (!last || last.seq === inFlight) return { entries: [...entries, fresh], written: fresh, dropped: [] };
-  // A create is a record's first entry, so a create not yet on its way is its only one.
+  const follows = last?.action === 'create' && last.sent === true && (change.action === 'delete' || !amendsSent);
+  if (!last || last.seq === inFlight || follows) return { entries: [...entries, fresh], written: fresh, dropped: [] };
+  // A create never sent is its record's only entry.
   if (change.action === 'delete' && last.action === 'create') return { entries: entries.filter((entry) => entry !== last), dropped: [last] };
   let written: OutboxEntry;
   if (change.action === 'delete') written = { ...last, action: 'delete', fields: {}, label: change.label };

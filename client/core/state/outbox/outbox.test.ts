@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { AxiosError } from 'axios';
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
@@ -105,6 +106,16 @@ describe('coalescing', () => {
     expect(result.entries.map((each) => [each.action, each.fields])).toEqual(expected);
   });
 
+  it.each([
+    ['a delete after a create that went out follows it', change('a', 'delete'), true, [['create', { name: 'x' }], ['delete', {}]]],
+    ['an edit after a create that went out merges where a resend amends the record', change('a', 'update', { name: 'y' }), true, [['create', { name: 'y' }]]],
+    ['an edit after a create that went out follows it where a resend keeps the first', change('a', 'update', { name: 'y' }), false, [['create', { name: 'x' }], ['update', { name: 'y' }]]],
+  ])('%s', (_name, added, amendsSent, expected) => {
+    const sentCreate: OutboxEntry = { ...entry(1, 'create', { name: 'x' }), sent: true };
+    const result = coalesce([sentCreate], added, next, undefined, undefined, amendsSent);
+    expect(result.entries.map((each) => [each.action, each.fields])).toEqual(expected);
+  });
+
   it('does not merge into an entry on its way: the change follows it', () => {
     const result = coalesce([entry(1, 'create', { name: 'x' })], change('a', 'update', { name: 'y' }), next, 1);
     expect(result.entries.map((each) => [each.seq, each.action, each.fields])).toEqual([
@@ -186,6 +197,46 @@ describe('the outbox', () => {
     expect(service.sent).toEqual([`create ${CLIENT_ID} {"name":"once"}`, `create ${CLIENT_ID} {"name":"once"}`]);
     expect(service.stored.size).toBe(1);
     expect(outcomes).toEqual([`confirmed create ${CLIENT_ID} → s1`]);
+  });
+
+  it.each([
+    ['an offline edit after a create whose answer was lost is stored', 'lost', change(CLIENT_ID, 'update', { name: 'second' }), [{ name: 'second' }]],
+    ['an offline delete after a create whose answer was lost leaves nothing stored', 'lost', change(CLIENT_ID, 'delete'), []],
+    ['an edit after a restart that closed the page with the create on its way is stored', 'closed', change(CLIENT_ID, 'update', { name: 'second' }), [{ name: 'second' }]],
+  ])('%s, across a restart', async (_name, how, after, stored) => {
+    // The service keeps what a create first stored when it is sent again under the same key.
+    const service = fakeService();
+    let first = true;
+    const { kind } = kindFor(service, {
+      resendKeepsFirst: true,
+      send: (entry) => {
+        if (!first) return Promise.resolve(service.send(entry));
+        first = false;
+        service.send(entry);
+        online = false;
+        // Its answer is lost, or never comes before the page closes.
+        return how === 'lost' ? Promise.reject(networkFailure()) : new Promise<never>(() => undefined);
+      },
+    });
+    const before = newOutbox();
+    before.register(kind);
+    await before.setUser('u1');
+    before.enqueue(change(CLIENT_ID, 'create', { name: 'first' }));
+    await vi.waitFor(() => expect(service.stored.size).toBe(1));
+    if (how === 'lost') await before.idle();
+    // What the restart finds is what was written before the request went out.
+    await vi.waitFor(async () => expect((await indexedDbStorage().load('u1')).map((each) => each.sent)).toEqual([true]));
+    await before.setUser(null);
+
+    const restarted = newOutbox();
+    restarted.register(kindFor(service, { resendKeepsFirst: true, send: (entry) => Promise.resolve(service.send(entry)) }).kind);
+    await restarted.setUser('u1');
+    restarted.enqueue(after);
+    online = true;
+    restarted.kick();
+    await restarted.idle();
+    expect([...service.stored.values()].map((record) => record.fields)).toEqual(stored);
+    expect(restarted.entries()).toEqual([]);
   });
 
   it('settles an update of a record deleted elsewhere without retrying it', async () => {

@@ -1,7 +1,7 @@
 // The outbox: every change the services have not confirmed, per user, kept in durable storage and
 // sent one entry at a time in journal order. Each kind of record registers how it is sent and what
 // an answer does to the cached lists; the outbox knows nothing of passwords, notes or messages.
-import { coalesce, renameRecord, retryDelay, sendable, type FieldMerge, type NewChange, type OutboxEntry } from './journal';
+import { coalesce, renameRecord, retryDelay, sameRecord, sendable, type FieldMerge, type NewChange, type OutboxEntry } from './journal';
 import type { OutboxStorage } from './outboxStorage';
 
 export interface Sent {
@@ -31,6 +31,8 @@ export interface OutboxKind {
   /** The service's version is newer than the one the change was made on. */
   conflict?(entry: OutboxEntry, record: unknown): void;
   merge?: FieldMerge;
+  /** The service answers a resent create with the record as first stored: a change made after it went out is sent on its own. */
+  resendKeepsFirst?: boolean;
   /** The user's waiting entries of this kind after they were loaded: shown in the lists. */
   restore?(entries: readonly OutboxEntry[]): void;
   /** Entries an earlier version kept in local storage under `pending-{key}:{user id}`. */
@@ -170,7 +172,13 @@ export function createOutbox(options: OutboxOptions): Outbox {
         }
       }
       // Merged into meanwhile? Send what the journal holds now.
-      const live = journal.find((each) => each.seq === entry.seq) ?? entry;
+      const current = journal.find((each) => each.seq === entry.seq);
+      let live = current ?? entry;
+      if (current && live.action === 'create' && !live.sent) {
+        // Kept before it goes: should the answer be lost, even to a restart, the service may hold it.
+        live = { ...live, sent: true };
+        keep(live);
+      }
       const sent = await kind.send(live);
       if (user !== owner) return;
       const answered = journal.find((each) => each.seq === entry.seq) ?? live;
@@ -198,6 +206,8 @@ export function createOutbox(options: OutboxOptions): Outbox {
         keep({ ...live, attempts, verify: true, notBefore: now() + retryDelay(attempts) });
       } else {
         settle(live);
+        // Nothing of a refused create is stored: what followed it has no record to change.
+        if (live.action === 'create') for (const later of journal.filter((each) => sameRecord(each, live))) settle(later);
         kind.refused(live, failure);
       }
     } finally {
@@ -252,7 +262,7 @@ export function createOutbox(options: OutboxOptions): Outbox {
   function enqueueFor(userId: string, change: NewChange, verify: boolean): OutboxEntry | undefined {
     const kind = kinds.get(change.kind);
     const recordId = idOf(change.kind, change.recordId);
-    const result = coalesce(journal, { ...change, recordId }, { seq: nextSeq(), userId, verify }, inFlight, kind?.merge);
+    const result = coalesce(journal, { ...change, recordId }, { seq: nextSeq(), userId, verify }, inFlight, kind?.merge, !kind?.resendKeepsFirst);
     journal = result.entries;
     write(result.written ? [result.written] : [], result.dropped);
     changed();
