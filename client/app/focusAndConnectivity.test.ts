@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { onlineManager } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { notifyTokenSetChange, writeTokenSet } from '../core/session/tokens';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // A record made here meets the service's copy of it by several roads at once: the hub's event, the
 // create's answer (which may be slow, or lost and resent), a list fetched after a restart. Whatever
 // their order, the list shows it once, nothing the user did meanwhile is undone, and the service

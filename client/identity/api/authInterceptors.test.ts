@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import axios from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthService } from './authService';

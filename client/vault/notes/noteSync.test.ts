@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { onlineManager, QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Outbox } from '../../core/state/outbox/outbox';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { onlineManager, QueryClient } from '@tanstack/react-query';
 import axios from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { notifications } from '@mantine/notifications';
 import { MutationObserver, QueryClient } from '@tanstack/react-query';
 import axios from 'axios';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import type { HubConnection } from '@microsoft/signalr';
 import axios from 'axios';
 import { describe, expect, it, vi } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { writeTokenSet } from '../../session/tokens';
 import { restoreAppState, useAppStore } from './appStore';

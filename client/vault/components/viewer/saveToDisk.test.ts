@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { notifications } from '@mantine/notifications';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TalvoHost } from '../../../core/host/bridge';

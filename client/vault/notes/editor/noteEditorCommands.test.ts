@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { createEditor, Editor, Transforms, type Descendant } from 'slate';
 import { withHistory } from 'slate-history';
 import { ReactEditor, withReact } from 'slate-react';
