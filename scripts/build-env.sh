@@ -37,3 +37,23 @@ launcher_args() {
   local launcher="$cmake_bin;-E;env;CCACHE_BASEDIR=$1;CCACHE_NOHASHDIR=1;$ccache"
   printf '%s\n' "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
 }
+
+# configure_native OUT: the tree of `make run` and `make test` in OUT, configured once, at the cost of
+# the fewest CPU-seconds from cold:
+# - optimised as shipped (the benchmarks need it), with line tables for debug info: full -g costs a
+#   quarter of the compile time of the Beast and JSON translation units, and backtraces need no more;
+# - unity builds: most of a translation unit's time goes to the JSON, GoogleTest and Beast templates
+#   it instantiates, so compiling a target's sources in batches of eight does that work once per batch
+#   (a clash between two files' internal names shows only here: see the top CMakeLists.txt);
+# - lld, when installed, links the large test executables in a fraction of the time of ld.bfd.
+configure_native() {
+  [[ -f "$1/build.ninja" ]] && return 0
+  local launcher linker=()
+  mapfile -t launcher < <(launcher_args "$PWD")
+  if command -v ld.lld >/dev/null; then
+    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+  fi
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${linker[@]}" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_UNITY_BUILD=ON >/dev/null
+}

@@ -24,10 +24,7 @@ mkdir -p "$pkg"
 echo "package: interface bundle with settings $settings"
 (cd client && TALVO_SETTINGS="$settings" TALVO_BUNDLE_OUT="$pkg/bundle" npm run --silent build)
 
-if [[ ! -f "$out/build.ninja" ]]; then
-  mapfile -t launcher < <(launcher_args "$repo")
-  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-fi
+configure_native "$out"
 cmake -S . -B "$out" -DTALVO_PACKAGE_BUNDLE_DIR="$pkg/bundle" >/dev/null
 cmake --build "$out" --target talvo-package talvo-services -- -j"$(build_jobs)"
 

@@ -18,9 +18,12 @@ flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recove
 started=$SECONDS
 if [[ ! -f "$asan/build.ninja" ]]; then
   # -O0 and line tables only: half the compile time of -O1 -g, and the tests run in seconds either way.
+  # Unity batches and lld as in the main build (scripts/build-env.sh).
   mapfile -t launcher < <(launcher_args "$repo")
+  link_flags=$flags
+  command -v ld.lld >/dev/null && link_flags="$flags -fuse-ld=lld"
   cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVO_WITH_SERVICES=OFF "${launcher[@]}" \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
     -DTALVO_BUNDLE_DIR="$repo/host/placeholder-bundle" >"$artifacts/configure.log" 2>&1 ||
     { tail -n 20 "$artifacts/configure.log"; fail "configuring $asan failed"; }
