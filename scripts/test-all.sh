@@ -4,8 +4,10 @@
 #
 # Suites run side by side where the cores allow. A suite marked "# test-all: before-build" needs nothing
 # of the native tree and starts at once, beside the build; one also marked "heavy" (it compiles) does so
-# only from 4 cores on, and heavy suites never run two at a time below that. The others start when the
-# build has ended, at most TALVO_SUITE_LANES at a time (default: half the cores, at least 2). Each
+# only from 4 cores on, and heavy suites never run two at a time below that. One marked
+# "# test-all: after-services" needs only talvo-services, which is built first: it starts as soon as
+# that is linked, beside the rest of the build. The others start when the build has ended, at most
+# TALVO_SUITE_LANES at a time (default: half the cores, at least 2). Each
 # suite's output goes to <out>/test-logs/<suite>.log and is printed whole, in suite order, once it and
 # every suite before it have ended; the breakdown (counts and seconds per suite) comes last.
 # usage: test-all.sh [OUT]
@@ -40,10 +42,12 @@ start() {
 
 # The bundle first (the host embeds it), then the native tree; beside it from 4 cores on, a heavy
 # suite gets half the compile jobs.
-early=() late=()
+early=() after_services=() late=()
 for i in "${!suites[@]}"; do
   if marked "${suites[$i]}" before-build && { ! marked "${suites[$i]}" heavy || ((cores >= 4)); }; then
     early+=("$i")
+  elif marked "${suites[$i]}" after-services; then
+    after_services+=("$i")
   else
     late+=("$i")
   fi
@@ -54,6 +58,9 @@ for i in "${early[@]}"; do marked "${suites[$i]}" heavy && build_jobs_now=$(( (j
   scripts/build-bundle.sh || exit 1
   echo "bundle: $((SECONDS - t0)) s"
   t0=$SECONDS
+  JOBS=$build_jobs_now scripts/build-native.sh "$out" talvo-services || exit 1
+  echo "talvo-services (-j$build_jobs_now): $((SECONDS - t0)) s"
+  touch "$logs/services.built"
   JOBS=$build_jobs_now scripts/build-native.sh "$out" || exit 1
   echo "native build (-j$build_jobs_now): $((SECONDS - t0)) s" ) </dev/null >"$logs/build.log" 2>&1 &
 build_pid=$!
@@ -88,8 +95,12 @@ finish() {  # finish NAME: reads the suite's summary line into the totals
   total_pass=$((total_pass + pass)) total_fail=$((total_fail + fail))
 }
 
-next_late=0
+next_late=0 services_started=0
 while :; do
+  if ((!services_started)) && [[ -f "$logs/services.built" ]]; then
+    for i in "${after_services[@]}"; do start "$i"; done
+    services_started=1
+  fi
   if ((build_running)) && ! kill -0 "$build_pid" 2>/dev/null; then
     wait "$build_pid"
     build_rc=$?
@@ -110,6 +121,17 @@ while :; do
       if marked "${suites[$i]}" heavy; then heavy_running=$((heavy_running - 1)); fi
     fi
   done
+  if ((!build_running && !services_started)); then
+    for i in "${after_services[@]}"; do
+      name=${names[$i]}
+      if [[ -f "$logs/services.built" ]]; then start "$i"; continue; fi
+      started[$name]=$SECONDS
+      echo "not run: the build failed" >"$logs/$name.log"
+      echo 1 >"$logs/$name.rc"
+      finish "$name"
+    done
+    services_started=1
+  fi
   if ((!build_running)); then
     while ((next_late < ${#late[@]} && running < lanes)); do
       i=${late[$next_late]}

@@ -2,6 +2,7 @@
 # Browser end-to-end tests: Playwright with Debian's Chromium against a fresh talvo-services and a bundle
 # built for its port (see tests/e2e/browser/README.md). Screenshots and traces of failures, the services'
 # log and the JSON report are kept in <out>/e2e-browser/.
+# test-all: after-services
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-out}
