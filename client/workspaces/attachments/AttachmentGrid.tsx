@@ -1,10 +1,10 @@
 // A message's attachments: an audio message alone as a player, else up to five file tiles and the
 // note and password cards.
-import { Group, Stack } from '@mantine/core';
 import { memo, useState } from 'react';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import type { Message, MessageAttachment } from '../workspaceRecords';
+import classes from './attachments.module.css';
 import { AttachmentTile } from './AttachmentTile';
 import { AttachmentViewer } from './AttachmentViewer';
 import { AudioMessagePlayer } from './AudioMessagePlayer';
@@ -42,17 +42,17 @@ function FileTiles({ workspaceId, files }: { workspaceId: string; files: Message
   return (
     <>
       {column ? (
-        <Group gap={2} wrap="nowrap" align="flex-start">
-          <Stack gap={2}>
+        <div className={classes.besideTaller}>
+          <div className={classes.column}>
             {tile(0)}
             {tile(1)}
-          </Stack>
+          </div>
           {tile(2)}
-        </Group>
+        </div>
       ) : (
-        <Group gap={2} maw={2 * (narrow ? NARROW_TILE_BASE : WIDE_TILE_BASE) + 2}>
+        <div className={classes.tiles} style={{ maxWidth: 2 * (narrow ? NARROW_TILE_BASE : WIDE_TILE_BASE) + 2 }}>
           {sizes.map((_, index) => tile(index))}
-        </Group>
+        </div>
       )}
       {opened !== null && <AttachmentViewer workspaceId={workspaceId} files={files} startIndex={opened} onClose={() => setOpened(null)} />}
     </>
@@ -74,11 +74,11 @@ export const AttachmentGrid = memo(function AttachmentGrid({ message, own, isExp
   const items = attachments.filter((a) => itemKind(a) !== undefined);
   if (!files.length && !items.length) return null;
   return (
-    <Stack gap={4} mb={4}>
+    <div className={classes.attachments}>
       {files.length > 0 && <FileTiles workspaceId={workspaceId} files={files} />}
       {items.map((item, index) => (
         <ItemCard key={`${itemKind(item) ?? ''}-${String(item.note_id ?? item.password_id ?? index)}`} attachment={item} own={own} expired={isExpired(message, item)} />
       ))}
-    </Stack>
+    </div>
   );
 });

@@ -1,7 +1,8 @@
-// One file attachment of a message: its picture, video frame or kind, and its upload progress.
-import { Box, Progress, Text, UnstyledButton } from '@mantine/core';
+// One file attachment of a message: its picture, video frame or kind, and its upload progress; plain
+// elements, as the timeline mounts many a frame.
+import { Progress } from '@mantine/core';
 import { useQuery } from '@tanstack/react-query';
-import { memo } from 'react';
+import { memo, type CSSProperties } from 'react';
 import { queryKeys } from '../../core/state/queryKeys';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useOnline } from '../../identity/hooks/useOnline';
@@ -12,6 +13,7 @@ import { isClientMadeId } from '../../vault/fileIds';
 import { THUMBNAIL_SIZE } from '../../vault/vaultCache';
 import { FILE_STATUS } from '../../vault/vaultRecords';
 import type { MessageAttachment } from '../workspaceRecords';
+import classes from './attachments.module.css';
 
 function usePicture(workspaceId: string, attachment: MessageAttachment, online: boolean): Blob | undefined {
   const fileId = String(attachment.file_id);
@@ -54,42 +56,36 @@ export const AttachmentTile = memo(function AttachmentTile({ workspaceId, attach
   const name = attachment.name ?? 'File';
   const shownPercent = online ? percent : undefined;
   return (
-    <UnstyledButton
+    <button
+      type="button"
+      className={classes.tile}
+      style={{ '--tile-size': `${size}px` } as CSSProperties}
       onClick={onOpen}
       aria-label={more ? `${name} and ${more.count} more` : name}
       data-testid="attachment-tile"
       data-status={attachment.status?.description ?? ''}
       data-picture={picture ? 'shown' : undefined}
       data-size={size}
-      w={size}
-      h={size}
-      style={{ position: 'relative', overflow: 'hidden', borderRadius: 8, background: 'var(--mantine-color-gray-2)', display: 'grid', placeItems: 'center' }}
     >
       {picture ? (
-        <img ref={pictureRef} alt={name} width={size} height={size} style={{ objectFit: 'cover', display: 'block' }} />
+        <img ref={pictureRef} className={classes.fill} alt={name} width={size} height={size} />
       ) : video ? (
-        <video src={video} muted preload="metadata" width={size} height={size} style={{ objectFit: 'cover', display: 'block' }} />
+        <video src={video} className={classes.fill} muted preload="metadata" width={size} height={size} />
       ) : (
-        <Box ta="center" p={4}>
+        <div className={classes.kind}>
           <FileKindIcon kind={kind} size={Math.round(Math.min(size, 160) * 0.4)} />
-          {size >= 100 && (
-            <Text size="xs" lineClamp={2} style={{ wordBreak: 'break-word' }}>
-              {name}
-            </Text>
-          )}
-        </Box>
+          {size >= 100 && <span className={classes.name}>{name}</span>}
+        </div>
       )}
-      {shownPercent !== undefined && (
-        <Progress value={shownPercent} size="sm" aria-label={`Uploading ${name}`} style={{ position: 'absolute', left: 8, right: 8, bottom: 8 }} />
-      )}
+      {shownPercent !== undefined && <Progress value={shownPercent} size="sm" aria-label={`Uploading ${name}`} className={classes.progress} />}
       {more && (
-        <Box style={{ position: 'absolute', inset: 0, background: 'rgba(0,0,0,0.5)', color: '#fff', display: 'grid', placeItems: 'center' }}>
-          <Text fw={700} size="lg">{`+${more.count}`}</Text>
+        <div className={classes.more}>
+          <span>{`+${more.count}`}</span>
           {more.percent !== undefined && online && (
-            <Progress value={more.percent} size="sm" aria-label="Uploading more files" style={{ position: 'absolute', left: 8, right: 8, bottom: 8 }} />
+            <Progress value={more.percent} size="sm" aria-label="Uploading more files" className={classes.progress} />
           )}
-        </Box>
+        </div>
       )}
-    </UnstyledButton>
+    </button>
   );
 });

@@ -1,6 +1,6 @@
 // A shared note or password: its name and date, or that the copy is expired, with a saved or save
 // mark; a click saves it, offers to update the vault's older copy, or opens the vault's item.
-import { Button, Card, Group, Modal, Stack, Text, UnstyledButton } from '@mantine/core';
+import { Button, Group, Modal, Stack, Text } from '@mantine/core';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { memo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
@@ -9,6 +9,7 @@ import { useLayoutMode } from '../../core/ui/useLayoutMode';
 import type { Note } from '../../vault/notes/noteRecords';
 import type { PasswordEntry } from '../../vault/passwords/passwordRecords';
 import type { MessageAttachment } from '../workspaceRecords';
+import classes from './attachments.module.css';
 import { cardAction, cardMark, EXPIRED_COPY, itemDateLine, itemId, itemKind, type CardSituation } from './itemCards';
 import { savedCopyIn, useLinkedCopyId } from './savedCopies';
 import { openInVault, saveSharedItem, type SaveMode } from './sharedItems';
@@ -85,31 +86,31 @@ export const ItemCard = memo(function ItemCard({ attachment, own, expired }: { a
   const label = kind === 'note' ? 'Note' : 'Password';
   return (
     <>
-      <UnstyledButton onClick={click} disabled={action === 'none'} aria-label={`${label} ${attachment.name ?? ''}`} data-testid="item-card" data-mark={mark}>
-        <Card withBorder padding="xs" radius="md" w={240}>
-          <Group justify="space-between" wrap="nowrap" gap={4}>
-            <Text size="xs" c="dimmed">
-              {label}
-            </Text>
-            {mark === 'saved' && (
-              <Text size="xs" c="green" aria-label="Saved in your vault">
-                {'\u2713 Saved'}
-              </Text>
-            )}
-            {mark === 'save' && (
-              <Text size="xs" c="blue" aria-label="Save to your vault">
-                {'\u2B07 Save'}
-              </Text>
-            )}
-          </Group>
-          <Text size="sm" fw={600} truncate>
-            {attachment.name ?? ''}
-          </Text>
-          <Text size="xs" c="dimmed">
-            {expired ? EXPIRED_COPY : itemDateLine(situation.shared)}
-          </Text>
-        </Card>
-      </UnstyledButton>
+      <button
+        type="button"
+        className={classes.card}
+        onClick={click}
+        disabled={action === 'none'}
+        aria-label={`${label} ${attachment.name ?? ''}`}
+        data-testid="item-card"
+        data-mark={mark}
+      >
+        <div className={classes.cardHead}>
+          <span className={classes.dimmed}>{label}</span>
+          {mark === 'saved' && (
+            <span className={classes.saved} aria-label="Saved in your vault">
+              {'\u2713 Saved'}
+            </span>
+          )}
+          {mark === 'save' && (
+            <span className={classes.save} aria-label="Save to your vault">
+              {'\u2B07 Save'}
+            </span>
+          )}
+        </div>
+        <div className={classes.cardName}>{attachment.name ?? ''}</div>
+        <div className={classes.dimmed}>{expired ? EXPIRED_COPY : itemDateLine(situation.shared)}</div>
+      </button>
       {asking && <UpdateDialog kind={kind} onChoose={(mode) => void save(mode)} onClose={() => setAsking(false)} />}
     </>
   );

@@ -8,11 +8,11 @@ import { memo, useEffect, useRef, useState, type FocusEvent, type KeyboardEvent 
 import { useAppStore } from '../../../core/state/store/appStore';
 import { UserAvatar } from '../../../identity/components/UserAvatar';
 import { isClientMadeId } from '../../../vault/fileIds';
+import { AttachmentGrid } from '../../attachments/AttachmentGrid';
 import { useDeliveryWatch, useUploading } from '../../messages/deliveryWatch';
 import { hasProcessingAttachments } from '../../messages/messageRules';
 import { linkCardFor, singleLink } from '../../messageLinks';
 import type { Message, MessageAttachment } from '../../workspaceRecords';
-import { AttachmentList } from './Attachments';
 import { emptyBodyText, isFlagged, messageMenu, messageTimeText, offersReactions, showsSentMark, type MessageMenu } from './conversationRules';
 import { LinkCardView } from './LinkCards';
 import { actionHandlers, MessageActionsMenu, MessageDialogs, type DialogOutcome, type MessageDialog } from './MessageActions';
@@ -101,7 +101,7 @@ function MessageBody({ message, own, isExpired, wide }: Pick<MessageBubbleProps,
   if (text === '' && attachments.length === 0) return <div className={classes.emptyBody}>{emptyBodyText(message, own)}</div>;
   return (
     <>
-      {attachments.length > 0 && <AttachmentList message={message} isExpired={isExpired} />}
+      {attachments.length > 0 && <AttachmentGrid message={message} own={own} isExpired={isExpired} />}
       {text !== '' && <MessageText text={text} />}
     </>
   );
