@@ -19,12 +19,13 @@ export const SERVICES = 'http://127.0.0.1:9';
 // Frames as fast as the page can make them, so that a frame's time is its work, not the display's rate.
 const ARGS = [...CHROMIUM_ARGS, '--disable-gpu-vsync', '--disable-frame-rate-limit'];
 
-/** `--chromium PATH` and `--rounds N` (`rounds` when not given). */
-export function benchOptions(rounds) {
+/** `--chromium PATH` and `--rounds N` (`rounds` when not given); `counts` names a driver's own counts and their defaults. */
+export function benchOptions(rounds, counts = {}) {
+  const own = Object.fromEntries(Object.entries(counts).map(([name, value]) => [name, { type: 'string', default: String(value) }]));
   const { values } = parseArgs({
-    options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: String(rounds) } },
+    options: { chromium: { type: 'string', default: '/usr/bin/chromium' }, rounds: { type: 'string', default: String(rounds) }, ...own },
   });
-  return { chromium: values.chromium, rounds: Number(values.rounds) };
+  return { ...Object.fromEntries(Object.keys(counts).map((name) => [name, Number(values[name])])), chromium: values.chromium, rounds: Number(values.rounds) };
 }
 
 /**

@@ -12,8 +12,11 @@ import { ATTACHMENT_KINDS, ME, messages, withAttachments, workspace, workspaceId
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const modules = path.resolve(here, '../../../client/node_modules');
-const options = benchOptions(5);
+const options = benchOptions(5, { 'scroll-rounds': 3 });
 const ROUNDS = options.rounds;
+// Each round scrolls the timeline, the bare list and the timeline with attachments once, the first
+// two in turn first: a loaded machine moves a single pass's p95 by half.
+const SCROLL_ROUNDS = options['scroll-rounds'];
 const HISTORY = 10_000;
 const SCROLL_STEP_PX = 400;
 
@@ -231,6 +234,27 @@ async function smallJpeg(browser) {
   return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
 }
 
+/** A fresh context opened to the newest message of `name`, scrolled to the top. */
+async function timelineScroll(browser, appUrl, scenario, name, unknown) {
+  const opened = await signedInPage(browser, appUrl, scenario);
+  opened.unknown.forEach((u) => unknown.add(u));
+  await openAndTime(opened.page, name, NEWEST);
+  const frames = await scrollToTop(opened.page, '[data-message-id]', SCROLL_STEP_PX);
+  const tiles = await opened.page.locator('[data-testid="attachment-tile"], [data-testid="item-card"]').count();
+  await opened.context.close();
+  return { frames, tiles };
+}
+
+async function bareScroll(browser, url) {
+  const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+  await bare.goto(url);
+  // The scroller exists before any row has rendered: measuring then finds no row.
+  await bare.locator('[data-row]').first().waitFor();
+  const frames = await scrollToTop(bare, '[data-row]', SCROLL_STEP_PX);
+  await bare.context().close();
+  return frames;
+}
+
 // ---- figures
 
 const ms = (value) => `${value.toFixed(1)} ms`;
@@ -240,7 +264,7 @@ async function main() {
     const reference = await serveReference(work);
     const unknown = new Set();
     try {
-      // Open to first paint, and the scroll, in a conversation of 10,000 messages.
+      // Open to first paint, a conversation of 10,000 messages beside an empty one.
       const conversations = await signedInPage(browser, appUrl, conversationsScenario());
       conversations.unknown.forEach((u) => unknown.add(u));
       const open = [];
@@ -251,26 +275,28 @@ async function main() {
         open.push(await openAndTime(conversations.page, 'Long History', NEWEST));
         await closeConversation(conversations.page, 'Long History');
       }
-      await openAndTime(conversations.page, 'Long History', NEWEST);
-      const frames = await scrollToTop(conversations.page, '[data-message-id]', SCROLL_STEP_PX);
       await conversations.context.close();
 
-      // The same scroll through the conversation whose every fifth message carries attachments.
+      // The scrolls, interleaved: the timeline, the bare list, the timeline with attachments.
       const thumbnail = await smallJpeg(browser);
-      const attachedScenario = attachmentsScenario(thumbnail);
-      const attached = await signedInPage(browser, appUrl, attachedScenario);
-      attached.unknown.forEach((u) => unknown.add(u));
-      await openAndTime(attached.page, 'Attachment History', NEWEST);
-      const attachedFrames = await scrollToTop(attached.page, '[data-message-id]', SCROLL_STEP_PX);
-      const tilesShown = await attached.page.locator('[data-testid="attachment-tile"], [data-testid="item-card"]').count();
-      await attached.context.close();
-
-      const bare = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
-      await bare.goto(reference.url);
-      // The scroller exists before any row has rendered: measuring then finds no row.
-      await bare.locator('[data-row]').first().waitFor();
-      const bareFrames = await scrollToTop(bare, '[data-row]', SCROLL_STEP_PX);
-      await bare.context().close();
+      const scrolls = [];
+      for (let round = 0; round < SCROLL_ROUNDS; round++) {
+        const timeline = () => timelineScroll(browser, appUrl, conversationsScenario(), 'Long History', unknown);
+        const bareFirst = round % 2 === 1;
+        const bareBefore = bareFirst ? await bareScroll(browser, reference.url) : undefined;
+        const { frames } = await timeline();
+        const bareFrames = bareBefore ?? (await bareScroll(browser, reference.url));
+        const attachedScenario = attachmentsScenario(thumbnail);
+        const attached = await timelineScroll(browser, appUrl, attachedScenario, 'Attachment History', unknown);
+        scrolls.push({
+          frames,
+          bareFrames,
+          attachedFrames: attached.frames,
+          tilesShown: attached.tiles,
+          thumbnailsServed: attachedScenario.thumbnailsServed,
+          pictures: attachedScenario.thumbnailFiles.size,
+        });
+      }
 
       // Keystroke to results in a list of 1,000 conversations, next to a list of 10.
       const search = [];
@@ -288,21 +314,38 @@ async function main() {
 
       const o = median(open);
       const e = median(openEmpty);
-      const p95 = percentile(frames, 95);
-      const bareP95 = percentile(bareFrames, 95);
-      const attachedP95 = percentile(attachedFrames, 95);
-      const attachedMedian = median(attachedFrames);
+      const spread = (values, digits = 2, unit = 'x') => {
+        const sorted = [...values].sort((a, b) => a - b);
+        return `median ${median(values).toFixed(digits)}${unit} (${sorted[0].toFixed(digits)}–${sorted.at(-1).toFixed(digits)})`;
+      };
+      const rounds = scrolls.map((r) => {
+        const p95 = percentile(r.frames, 95);
+        const bareP95 = percentile(r.bareFrames, 95);
+        const attachedP95 = percentile(r.attachedFrames, 95);
+        return { ...r, p95, bareP95, attachedP95, ratio: p95 / bareP95, attachedRatio: attachedP95 / p95, attachedMedianRatio: median(r.attachedFrames) / median(r.frames) };
+      });
       console.log(
         [
           `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`,
           `open a conversation of ${HISTORY.toLocaleString('en-US')} messages to first paint: median ${ms(o)} (goal < 300 ms); ` +
             `an empty one ${ms(e)}; ratio ${(o / e).toFixed(2)}x  [${open.map(ms).join(', ')}]`,
-          `scroll it bottom to top, ${SCROLL_STEP_PX} px a frame: p95 frame ${ms(p95)} (goal < 16 ms), median ${ms(median(frames))}, ` +
-            `${frames.length} frames; a bare virtualised list of the same rows: p95 ${ms(bareP95)}, ${bareFrames.length} frames; ratio ${(p95 / bareP95).toFixed(2)}x`,
-          `scroll it with ${(HISTORY / 5).toLocaleString('en-US')} of the messages carrying attachments (${ATTACHMENT_KINDS.join(', ')}): ` +
-            `p95 frame ${ms(attachedP95)}, median ${ms(attachedMedian)}, ${attachedFrames.length} frames, ${attachedScenario.thumbnailsServed} thumbnail requests answered for ` +
-            `${attachedScenario.thumbnailFiles.size} files (${thumbnail.length} bytes each), ${tilesShown} tiles and cards in the DOM at the top; without attachments (above): ` +
-            `p95 ${ms(p95)}, median ${ms(median(frames))}; ratio p95 ${(attachedP95 / p95).toFixed(2)}x, median ${(attachedMedian / median(frames)).toFixed(2)}x`,
+          `scroll it bottom to top, ${SCROLL_STEP_PX} px a frame, ${SCROLL_ROUNDS} rounds beside a bare virtualised list of the same rows (goal p95 <= 1.5x the bare list, aim 1.1x and < 8 ms):`,
+          ...rounds.map(
+            (r, i) =>
+              `  round ${i + 1}: p95 frame ${ms(r.p95)}, median ${ms(median(r.frames))}, ${r.frames.length} frames; ` +
+              `bare list p95 ${ms(r.bareP95)}, median ${ms(median(r.bareFrames))}, ${r.bareFrames.length} frames; ratio ${r.ratio.toFixed(2)}x`,
+          ),
+          `  p95 ratio to the bare list: ${spread(rounds.map((r) => r.ratio))}; p95 ${spread(rounds.map((r) => r.p95), 1, ' ms')}, ` +
+            `bare list p95 ${spread(rounds.map((r) => r.bareP95), 1, ' ms')}`,
+          `scroll it with ${(HISTORY / 5).toLocaleString('en-US')} of the messages carrying attachments (${ATTACHMENT_KINDS.join(', ')}), beside the round's timeline without them:`,
+          ...rounds.map(
+            (r, i) =>
+              `  round ${i + 1}: p95 frame ${ms(r.attachedP95)}, median ${ms(median(r.attachedFrames))}, ${r.attachedFrames.length} frames; ` +
+              `ratio p95 ${r.attachedRatio.toFixed(2)}x, median ${r.attachedMedianRatio.toFixed(2)}x; ${r.thumbnailsServed} thumbnail requests for ${r.pictures} pictures ` +
+              `(${thumbnail.length} bytes each), ${r.tilesShown} tiles and cards in the DOM at the top`,
+          ),
+          `  p95 ratio to the timeline without attachments: ${spread(rounds.map((r) => r.attachedRatio))}; ` +
+            `thumbnail requests per picture: ${spread(rounds.map((r) => r.thumbnailsServed / r.pictures), 3, '')}`,
           ...search.map(
             ({ count, searching, results }) =>
               `search, Enter to painted, ${count.toLocaleString('en-US')} conversations: "Searching" ${ms(median(searching))}, ` +
