@@ -4,6 +4,7 @@ import { Button, Checkbox, Group, Modal, ScrollArea, Stack, Text, TextInput } fr
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 import { queryKeys } from '../../core/state/queryKeys';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { isClientMadeId } from '../../vault/fileIds';
 import { searchIndexOf } from '../../vault/search';
 import { formatSize } from '../../vault/sizeFormat';
@@ -29,6 +30,7 @@ export function AddFromVaultDialog({ onClose }: { onClose: () => void }) {
   const client = useQueryClient();
   const { data } = useQuery<VaultList>({ queryKey: queryKeys.getVaultFiles() });
   const [term, setTerm] = useState('');
+  useReturnFocus();
   const [chosen, setChosen] = useState<Map<string, VaultFile>>(new Map());
   const folders = useMemo(() => attachableVaultFiles(data, term), [data, term]);
 

@@ -9,6 +9,7 @@ import { queryKeys } from '../../core/state/queryKeys';
 import type { ShareRequest } from '../../core/state/store/filesSlice';
 import { useAppStore } from '../../core/state/store/appStore';
 import { useLayoutMode } from '../../core/ui/useLayoutMode';
+import { useReturnFocus } from '../../core/ui/useReturnFocus';
 import { showVaultToast } from '../../vault/vaultToasts';
 import { useSignedInUser, useWorkspaceList } from '../hooks/useWorkspaceData';
 import { displayName } from '../workspaceList';
@@ -34,6 +35,7 @@ function ShareDialog({ request }: { request: ShareRequest }) {
   const profile = useSignedInUser();
   const ownUserId = profile?.user_id === undefined ? undefined : String(profile.user_id);
   const [tab, setTab] = useState<ShareTab>(SHARE_TABS[0]);
+  useReturnFocus();
   const [term, setTerm] = useState('');
   const [chosen, setChosen] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);

@@ -1,6 +1,7 @@
 import { Box, Button, Group, Image, Modal, Paper, ScrollArea, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
+import { useReturnFocus } from '../../../core/ui/useReturnFocus';
 import { useVaultUploadQueue } from '../../hooks/useVaultUploads';
 import { formatSize } from '../../sizeFormat';
 import type { QueuedFile } from '../../upload/queueIntake';
@@ -43,6 +44,8 @@ export function UploadFilesForm({ categoryId, onUploadStarted }: UploadFilesForm
   const count = queue.length;
   const totalSize = queue.reduce((sum, file) => sum + file.size, 0);
   const tooMany = tooManyFilesLine(count);
+  const open = count > 0 && categoryId !== null;
+  useReturnFocus(open);
 
   const edit = (entry: FormEntry, change: Partial<FormEntry>) => setEdited((all) => ({ ...all, [entry.id]: { ...entry, ...change } }));
   const close = () => {
@@ -57,7 +60,7 @@ export function UploadFilesForm({ categoryId, onUploadStarted }: UploadFilesForm
   };
 
   return (
-    <Modal opened={count > 0 && categoryId !== null} onClose={close} title="Upload Files" size="xl" centered>
+    <Modal opened={open} onClose={close} title="Upload Files" size="xl" centered>
       <Group align="flex-start" wrap="nowrap" gap="xl">
         <Stack gap="sm" w={180} style={{ flexShrink: 0 }}>
           <Box>

@@ -1,7 +1,8 @@
 // Every dialog outside the Vault, opened by the keyboard and closed with Escape, gives the focus back
 // to the element that opened it, so a keyboard user carries on where they were: the people dialogs,
-// the group dialogs of the conversation list and the details panel, a dialog over a dialog, the
-// profile's Log Out and Leave TALVO (from either of its two steps), and the profile photo editor.
+// the group dialogs of the conversation list and the details panel, a dialog over a dialog, a dialog
+// opened from a menu (the focus goes to the menu's button), sharing a password, the upload form that a chosen file opens, the profile's Log Out and Leave TALVO (from either
+// of its two steps), and the profile photo editor.
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Locator, type Page } from '@playwright/test';
 import { callAs } from '../support/api';
@@ -27,6 +28,10 @@ interface DialogCase {
   reach: (page: Page) => Promise<Locator>;
   /** The dialog's accessible name. */
   dialog: string;
+  /** The opener asks for a file first: this one is chosen. */
+  choose?: string;
+  /** The opener is a menu's button: this entry of the menu, reached by the arrow keys, opens the dialog. */
+  through?: string;
   /** Steps inside the open dialog before Escape (another step of the same dialog). */
   within?: (page: Page) => Promise<void>;
   /** The dialog that shows after `within`, closed by Escape; the first one when absent. */
@@ -48,12 +53,21 @@ async function openDetails(page: Page, group: string): Promise<void> {
 }
 
 /** Focuses the opener, presses Enter on it, closes what opens with Escape: the opener has the focus again. */
-async function openAndEscape(page: Page, opener: Locator, dialog: string, within?: () => Promise<void>, closes = dialog): Promise<void> {
+async function openAndEscape(page: Page, opener: Locator, { dialog, choose, through, within, closes = dialog }: DialogCase): Promise<void> {
   await opener.focus();
   await expect(opener).toBeFocused();
+  const chooser = choose === undefined ? undefined : page.waitForEvent('filechooser');
   await page.keyboard.press('Enter');
+  if (through !== undefined) {
+    const entry = page.getByRole('menuitem', { name: through });
+    await expect(entry).toBeVisible();
+    for (let press = 0; press < 5 && !(await entry.evaluate((e) => e === document.activeElement)); press++) await page.keyboard.press('ArrowDown');
+    await expect(entry).toBeFocused();
+    await page.keyboard.press('Enter');
+  }
+  if (chooser && choose !== undefined) await (await chooser).setFiles(choose);
   await expect(page.getByRole('dialog', { name: dialog })).toBeVisible();
-  await within?.();
+  await within?.(page);
   await expect(page.getByRole('dialog', { name: closes })).toBeVisible();
   await page.keyboard.press('Escape');
   await expect(page.getByRole('dialog', { name: closes })).toHaveCount(0);
@@ -116,6 +130,8 @@ test('each dialog closed with Escape gives the focus back to what opened it', as
       name: 'Add members over Create Group',
       reach: async () => {
         await page.getByRole('button', { name: 'Create Group' }).click();
+        // The dialog first puts the focus on its name field, as it does before a person could Tab on.
+        await expect(page.getByPlaceholder('Enter group name')).toBeFocused();
         return page.getByRole('dialog', { name: 'Create Group' }).getByRole('button', { name: 'Add members' });
       },
       dialog: 'Add Members',
@@ -150,6 +166,43 @@ test('each dialog closed with Escape gives the focus back to what opened it', as
       dialog: 'Leave Group',
     },
     {
+      name: 'Add from Vault, from the composer’s menu',
+      reach: async () => {
+        await page.getByRole('button', { name: 'Back' }).click();
+        await page.getByRole('tab', { name: /Direct Messages/ }).click();
+        await conversationRow(page, nameOf(bo)).click();
+        return page.getByRole('button', { name: 'Attach' });
+      },
+      through: 'Add from Vault',
+      dialog: 'Add From Vault',
+    },
+    {
+      name: 'Share Password',
+      reach: async () => {
+        await nav(page, 'Vault').click();
+        await page.getByRole('tab', { name: 'Passwords' }).click();
+        await page.getByRole('button', { name: 'Get Started with Passwords' }).click();
+        await page.getByTestId('password-row').first().click();
+        return page.getByRole('button', { name: 'Share Password' });
+      },
+      dialog: 'Share Password',
+    },
+    {
+      name: 'Upload Files, opened by a chosen file',
+      reach: async () => {
+        await page.getByRole('tab', { name: 'Files' }).click();
+        await page.getByRole('button', { name: 'Get Started with Vault Folders' }).click();
+        const suggested = page.getByRole('dialog', { name: 'Create Folder(s)' });
+        await suggested.getByPlaceholder('Type Folder Name').fill('Household');
+        await suggested.getByPlaceholder('Type Folder Name').press('Enter');
+        await suggested.getByRole('button', { name: 'Save' }).click();
+        await page.getByTestId('vault-folder-row').filter({ has: page.getByText('Household', { exact: true }) }).click();
+        return page.getByRole('button', { name: 'Upload Files' });
+      },
+      dialog: 'Upload Files',
+      choose: photo,
+    },
+    {
       name: 'Log Out',
       reach: async () => {
         await nav(page, 'Profile').click();
@@ -174,7 +227,7 @@ test('each dialog closed with Escape gives the focus back to what opened it', as
   for (const entry of cases) {
     await test.step(entry.name, async () => {
       const opener = await entry.reach(page);
-      await openAndEscape(page, opener, entry.dialog, entry.within && (() => entry.within!(page)), entry.closes);
+      await openAndEscape(page, opener, entry);
     });
   }
 
