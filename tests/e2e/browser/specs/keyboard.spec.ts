@@ -162,9 +162,9 @@ test('the composer types a tab until Escape, after which Tab moves on', async ({
  * Walks a set of tabs with the arrow keys, from the first to the last and back: each key leaves the
  * focus on the tab it selects, also once what that tab shows has arrived (`settled`).
  */
-async function walkTabs(page: Page, names: readonly string[], settled: (name: string) => Locator): Promise<void> {
+async function walkTabs(page: Page, names: readonly string[], settled: (name: string) => Locator, within: Page | Locator = page): Promise<void> {
   // A tab's name may end in its count of unread conversations.
-  const tab = (name: string) => page.getByRole('tab', { name: new RegExp(`^${name}`) });
+  const tab = (name: string) => within.getByRole('tab', { name: new RegExp(`^${name}`) });
   await tab(names[0]).focus();
   const visit = async (name: string) => {
     await expect(tab(name)).toHaveAttribute('aria-selected', 'true');
@@ -205,6 +205,13 @@ for (const layout of [
       Passwords: page.getByTestId('password-row'),
     };
     await walkTabs(page, ['Files', 'Notes', 'Passwords'], (name) => vaultContent[name]);
+
+    // The conversations a note may be shared into, under tabs of their own.
+    await page.getByRole('tab', { name: 'Notes' }).click();
+    await page.getByTestId('note-row').first().click();
+    await page.getByRole('button', { name: 'Share Note' }).click();
+    const share = page.getByRole('dialog', { name: 'Share Note' });
+    await walkTabs(page, ['Direct Messages', 'Groups'], () => share.getByRole('radio'), share);
     await context.close();
   });
 }
