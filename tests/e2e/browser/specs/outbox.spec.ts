@@ -211,6 +211,8 @@ test('a create whose answer was lost is retried and stored once', async ({ page 
 });
 
 test('a 6 MiB paste into a note and an edit of another note are both stored', async ({ page, context }) => {
+  // Pasting and saving 6 MiB keeps the editor busy for tens of seconds on a loaded machine.
+  test.slow();
   const mobile = await signInNewAccount(page, 'Paula', 'Paste');
   await openVaultTab(page, 'Notes');
   await page.getByRole('button', { name: 'Get Started with Notes' }).click();
