@@ -66,25 +66,35 @@ async function servicesBack(page: Page): Promise<void> {
   await page.context().setOffline(false);
 }
 
-const announced = (hub: HubEvents, name: string) => () =>
-  hub.named('password-created').some((entries) => Array.isArray(entries) && entries.some((entry: StoredEntry) => entry.name === name));
+/** Where a kind's creates go and how the hub announces what they stored. */
+const PASSWORD_CREATES = { url: '**/passwords/passwords', event: 'password-created' };
+const NOTE_SAVES = { url: '**/notes/notes/sync', event: 'note-created' };
+
+/** The hub has told the page of a stored record named `name` (events carry one record or a list). */
+const announced = (hub: HubEvents, event: string, name: string) => () =>
+  hub.named(event).some((payload) => [payload].flat().some((record) => (record as { name?: unknown } | null)?.name === name));
 
 /**
- * Holds the answer to each create of entries named `name` until the hub has announced the stored
- * entry to the page and the test lets the answer go: the order in which a slow answer meets a fast hub.
+ * Holds the answer to each create of a record named `name` until the hub has announced the stored
+ * record to the page and the test lets the answer go: the order in which a slow answer meets a fast hub.
  * A create sent while the services are out of reach waits for the hub too, so none slips past.
  */
-async function answerAfterAnnouncement(page: Page, hub: HubEvents, name: string): Promise<{ announced: Promise<void>; release: () => void }> {
+async function answerAfterAnnouncement(
+  page: Page,
+  hub: HubEvents,
+  name: string,
+  { url, event } = PASSWORD_CREATES,
+): Promise<{ announced: Promise<void>; release: () => void }> {
   let release: () => void = () => undefined;
   const released = new Promise<void>((resolve) => (release = resolve));
   let heard: () => void = () => undefined;
   const heardOf = new Promise<void>((resolve) => (heard = resolve));
-  await page.route('**/passwords/passwords', async (route: Route) => {
+  await page.route(url, async (route: Route) => {
     const request = route.request();
     if (request.method() !== 'POST' || !(request.postData() ?? '').includes(JSON.stringify(name))) return route.fallback();
     await hub.until(hub.connected);
     const response = await route.fetch();
-    await hub.until(announced(hub, name));
+    await hub.until(announced(hub, event, name));
     heard();
     await released;
     await route.fulfill({ response });
@@ -200,7 +210,7 @@ test('a create whose answer was lost is retried and stored once', async ({ page 
   });
   await createPassword(page, 'Answer Lost');
   // Only the hub has told the page of the stored entry: it is shown once, as stored, before any answer.
-  await hub.until(announced(hub, 'Answer Lost'));
+  await hub.until(announced(hub, 'password-created', 'Answer Lost'));
   await expect(row(page, 'Answer Lost')).toHaveCount(1);
   await expect(row(page, 'Answer Lost')).not.toContainText('Pending');
   release();
@@ -208,6 +218,54 @@ test('a create whose answer was lost is retried and stored once', async ({ page 
   await expect.poll(() => journal(page)).toEqual([]);
   await expect(row(page, 'Answer Lost')).toHaveCount(1);
   expect((await storedEntries()).filter((entry) => entry.name === 'Answer Lost')).toHaveLength(1);
+});
+
+test('an entry saved online whose answer comes after the hub announced it is shown once', async ({ page }) => {
+  const hub = recordHubEvents(page);
+  const storedEntries = storedEntriesOf((await openPasswordsWithExamples(page)).e164);
+  const answer = await answerAfterAnnouncement(page, hub, 'Slow Answer');
+  await createPassword(page, 'Slow Answer');
+  await answer.announced;
+  await expect(row(page, 'Slow Answer')).toHaveCount(1);
+  await expect(row(page, 'Slow Answer')).not.toContainText('Pending');
+  // Still selected under the service's id.
+  await expect(page.getByTestId('password-view-title')).toHaveText('Slow Answer');
+  answer.release();
+  await expect.poll(() => journal(page)).toEqual([]);
+  await expect(row(page, 'Slow Answer')).toHaveCount(1);
+  expect((await storedEntries()).filter((entry) => entry.name === 'Slow Answer')).toHaveLength(1);
+});
+
+test('a note made offline is shown once after a restart, the hub announcing it before its answer', async ({ page, context }) => {
+  const hub = recordHubEvents(page);
+  const mobile = await signInNewAccount(page, 'Nora', 'Note');
+  await openVaultTab(page, 'Notes');
+  await page.getByRole('button', { name: 'Get Started with Notes' }).click();
+  await expect(page.getByRole('button', { name: 'Create Note' })).toBeVisible();
+  const noteRow = page.getByTestId('note-row').filter({ hasText: 'Made Offline' });
+
+  await context.setOffline(true);
+  await page.getByRole('button', { name: 'Create Note' }).click();
+  const editor = page.getByTestId('note-editor');
+  await editor.getByPlaceholder('Title').fill('Made Offline');
+  await editor.getByPlaceholder('Title').press('Tab');
+  await expect.poll(async () => JSON.stringify(await journal(page))).toContain('Made Offline');
+
+  await restartWithoutServices(page);
+  await openVaultTab(page, 'Notes');
+  await expect(noteRow).toHaveCount(1);
+  await noteRow.click();
+  const answer = await answerAfterAnnouncement(page, hub, 'Made Offline', NOTE_SAVES);
+  await servicesBack(page);
+  await answer.announced;
+  await expect(noteRow).toHaveCount(1);
+  // The open note stays open as the stored one.
+  await expect(editor.getByPlaceholder('Title')).toHaveValue('Made Offline');
+  answer.release();
+  await expect.poll(() => journal(page)).toEqual([]);
+  await expect(noteRow).toHaveCount(1);
+  const stored = (await callAs(await signInElsewhere(mobile.e164), 'GET', '/notes/notes')) as StoredNote[];
+  expect(stored.filter((note) => note.name === 'Made Offline')).toHaveLength(1);
 });
 
 test('a 6 MiB paste into a note and an edit of another note are both stored', async ({ page, context }) => {
