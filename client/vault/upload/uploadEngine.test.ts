@@ -372,6 +372,19 @@ describe('resumed transfers', () => {
     expect(service.seen.map((s) => s.chunk)).toEqual([4]);
   });
 
+  it('a file the service refuses to tell about (deleted meanwhile) fails at once, spending no restart', async () => {
+    const gone = Object.assign(new Error('Request failed with status code 404'), { response: { status: 404, data: { code: 'file-not-found' } } });
+    const { engine, service, uploadStatus, complete } = resumingEngine(() => Promise.reject(gone));
+    const resumedRequest = resumed('doc', 4 * M);
+    await expect(engine.transfer(resumedRequest)).rejects.toThrow(TRANSFER_FAILED_ERROR);
+    expect(uploadStatus).toHaveBeenCalledTimes(1);
+    expect(engine.failureCount).toBe(0);
+    expect(engine.occupiedSlots).toBe(0);
+    expect(service.seen).toHaveLength(0);
+    expect(complete).not.toHaveBeenCalled();
+    expect(resumedRequest.reportException).toHaveBeenCalledWith(gone);
+  });
+
   it('a transfer that is not resumed never asks, and sends everything', async () => {
     const { engine, service, uploadStatus } = resumingEngine(answer([[1, 3]]));
     await engine.transfer(request('doc', 4 * M));

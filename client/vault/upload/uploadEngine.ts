@@ -121,6 +121,18 @@ class ChunkFailure extends Error {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/** The service refused to tell what it holds (the file is gone, or not the caller's): nothing to resume. */
+class StatusRefused extends Error {
+  constructor(readonly reason: unknown) {
+    super('The storage service refused the upload status');
+  }
+}
+
+function isRefusal(error: unknown): boolean {
+  const status = (error as { response?: { status?: unknown } } | null)?.response?.status;
+  return typeof status === 'number' && status >= 400 && status < 500 && status !== 408 && status !== 429;
+}
+
 /** One transfer's progress: never down, written at most once per interval, never after success. */
 class ProgressReporter {
   private value = 0;
@@ -197,8 +209,13 @@ export class UploadEngine {
   /** Nothing is stored at the start of a new transfer; a resumed one asks the service (null: all of it is). */
   private async storedChunks(request: TransferRequest): Promise<ChunkRun[] | null> {
     if (!request.resumed) return [];
-    const status = this.deps.uploadStatus ? parseUploadStatus(await this.deps.uploadStatus(request.uploadUrl)) : null;
-    const plan = resumePlan(request.file.size, status);
+    let answer: unknown;
+    try {
+      answer = await this.deps.uploadStatus?.(request.uploadUrl);
+    } catch (error) {
+      throw isRefusal(error) ? new StatusRefused(error) : error;
+    }
+    const plan = resumePlan(request.file.size, parseUploadStatus(answer));
     return plan.kind === 'complete' ? null : plan.stored;
   }
 
@@ -210,6 +227,8 @@ export class UploadEngine {
       if (stored) await this.sendChunks(request, accessToken, progress, stored);
     } catch (error) {
       this.occupied--;
+      // Not a failed transfer: there is nothing left to send, so no restart is spent on it.
+      if (error instanceof StatusRefused) return this.fail(request, progress, error.reason);
       progress.hold();
       this.failures++;
       if (this.failures <= RESTARTED_FAILURES) {
