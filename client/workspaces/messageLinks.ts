@@ -75,12 +75,14 @@ const LINK_SIGN = /[.:]|localhost/i;
 
 /** Split points outside recognised web links, so a link's own "&" keeps its query intact. */
 function separators(text: string, linkable: boolean): { start: number; end: number }[] {
-  const links = linkable ? linkify.find(text).filter((found) => found.type === 'url') : [];
-  const inLink = (index: number): boolean => links.some((link) => index >= link.start && index < link.end);
-  return Array.from(text.matchAll(SEPARATOR), (match) => {
+  const found = Array.from(text.matchAll(SEPARATOR), (match) => {
     const core = match.index + match[0].search(/[&*]/);
     return { start: match.index, end: match.index + match[0].length, core };
-  }).filter((separator) => !inLink(separator.core));
+  });
+  // Most texts have no separator at all, and need no search for the links around one.
+  if (found.length === 0 || !linkable) return found;
+  const links = linkify.find(text).filter((link) => link.type === 'url');
+  return found.filter((separator) => !links.some((link) => separator.core >= link.start && separator.core < link.end));
 }
 
 // The timeline mounts a row each time it scrolls into view, and finding phone numbers and links is
