@@ -81,6 +81,8 @@ interface Harness {
   deliverEvents(): void;
   /** A record made on another device, announced by the hub. */
   foreignEvent(title: string): void;
+  /** The selected record's id. */
+  selected(): string | null;
   /** The list as shown: [title, "Pending" or not, id is the service's]. */
   rows(): [string, boolean, boolean][];
   /** Closes and starts again over the same storage and service; online, the list is fetched afresh. */
@@ -153,6 +155,7 @@ const passwords: KindHarness = {
         onlineManager.setOnline(true);
         return keepNewPassword(client, box, fields(title));
       },
+      selected: () => useAppStore.getState().selectedPasswordId,
       async deleteShown(title) {
         const shown = list().find((entry) => entry.name === title);
         await client.getMutationCache().build(client, deletePasswordMutation(client, box)).execute({ passwordId: String(shown?.password_id) });
@@ -222,6 +225,7 @@ const notes: KindHarness = {
         onlineManager.setOnline(true);
         return make(title);
       },
+      selected: () => useAppStore.getState().selectedNoteId,
       async deleteShown(title) {
         deleteNoteLater(client, String(list().find((note) => note.name === title)?.note_id), box);
         await settle();
@@ -327,10 +331,9 @@ async function run(h: Harness, step: Step): Promise<void> {
 describe.each([passwords, notes])('a record made here and the service’s copy of it ($kind)', (kind) => {
   it.each(cases)('$name', async ({ online, steps, shown, stored }) => {
     const h = await kind.setUp();
-    if (online) {
-      h.createOnline('Mail');
-      await vi.waitFor(() => expect(h.service.waiting).toBe(1));
-    } else h.createOffline('Mail');
+    const id = online ? h.createOnline('Mail') : h.createOffline('Mail');
+    useAppStore.setState({ selectedPasswordId: id, selectedNoteId: id });
+    if (online) await vi.waitFor(() => expect(h.service.waiting).toBe(1));
     for (const step of steps) {
       await run(h, step);
       const titles = h.rows().map(([title]) => title);
@@ -338,6 +341,8 @@ describe.each([passwords, notes])('a record made here and the service’s copy o
     }
     await h.box.idle();
     expect(h.rows()).toEqual(shown);
+    // Still selected, under the service's id (a restart starts with nothing selected).
+    if (shown.length && !steps.some((step) => step.startsWith('restart'))) expect(isServiceId(h.selected())).toBe(true);
     expect(h.service.records.map((record) => record.title)).toEqual(stored);
     expect(h.box.entries()).toEqual([]);
   });

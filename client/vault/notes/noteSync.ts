@@ -82,8 +82,10 @@ export function mergeStoredNotes(notes: readonly Note[], stored: readonly Note[]
 
 /** The hub announced notes (perhaps before the answer to the save that stored them). */
 export function showAnnouncedNotes(client: QueryClient, stored: readonly Note[], box: Outbox = outbox): void {
+  // Only those shown here under their client-made id were made here.
+  const shown = new Set((cachedNotes(client) ?? []).map(noteKey));
   updateNotes(client, (notes) => mergeStoredNotes(notes, stored, box.entries(NOTE_KIND)));
-  for (const note of stored) if (note.client_id !== undefined) followStoredNote(note.client_id, noteKey(note));
+  for (const note of stored) if (note.client_id !== undefined && shown.has(note.client_id)) followStoredNote(note.client_id, noteKey(note));
 }
 
 /** Has a change the service has not confirmed (a save waiting or on its way). */
