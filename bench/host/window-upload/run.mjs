@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { MiB, descendants, measureStep, openBenchPage, processThatGrows, readProc, writeSource } from '../../vault-upload/browserBench.mjs';
 import { startHost } from '../../../tests/e2e/host/harness.mjs';
-import { button, sha256, vaultWindow } from '../../../tests/e2e/host-app/vaultWindow.mjs';
+import { button, memoryOf, sha256, vaultWindow } from '../../../tests/e2e/host-app/vaultWindow.mjs';
 import { startWorld } from '../../../tests/e2e/host-app/world.mjs';
 
 function options() {
@@ -30,12 +30,39 @@ const mib = (bytes) => bytes / MiB;
 const fixed = (value, digits = 1) => value.toFixed(digits);
 const programOf = (pid) => path.basename(readProc(pid, 'cmdline').split('\0')[0]);
 
+/** The RSS of a process every 20 ms, with the wall-clock time of each sample. */
+function rssTimeline(pid) {
+  const samples = [];
+  const sample = () => samples.push([Date.now(), memoryOf(pid).rss]);
+  sample();
+  const timer = setInterval(sample, 20);
+  return () => {
+    clearInterval(timer);
+    sample();
+    return samples;
+  };
+}
+
+/**
+ * Growth while the host sent the chunks: the highest RSS between the first and the last host progress
+ * event, over the RSS at the first. What the upload's screen does before and after (the form closing,
+ * the record created, the list merged) is outside it.
+ */
+function growthBetween(samples, from, to) {
+  const inside = samples.filter(([at]) => at >= from && at <= to);
+  if (!inside.length) return 0;
+  return Math.max(...inside.map(([, rss]) => rss)) - inside[0][1];
+}
+
 // The window's upload is sent by the host (upload_file): the page sees the file record's creation, the
 // host's progress events and the complete request. Time = the create call's answer (the transfer
 // starts on it, as the browser page's timer starts at its first chunk) to the complete answer. Chunk
 // requests seen by the page would mean the bytes went through it.
+// The step's end is awaited in the page (one asynchronous script) rather than polled: every WebDriver
+// script runs in the web process whose memory is being measured.
 const WATCH_UPLOAD = `
   window.__benchUpload = { start: Infinity, end: 0, chunks: 0, progress: 0, after: performance.now() };
+  window.__benchUploadDone = new Promise((resolve) => { window.__benchUploadEnded = resolve; });
   performance.setResourceTimingBufferSize(1000000);
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
@@ -47,10 +74,15 @@ const WATCH_UPLOAD = `
         window.__benchUpload.start = Math.min(window.__benchUpload.start, entry.responseEnd);
       } else if (address.endsWith('/complete')) {
         window.__benchUpload.end = entry.responseEnd;
+        window.__benchUploadEnded(window.__benchUpload);
       }
     }
   }).observe({ type: 'resource' });
-  window.__TALVO_HOST__.listen('upload://progress', () => window.__benchUpload.progress++);
+  window.__TALVO_HOST__.listen('upload://progress', (event) => {
+    window.__benchUpload.progress++;
+    window.__benchUpload.firstEventAt ??= Date.now();
+    if (event.stored === event.total) window.__benchUpload.lastEventAt = Date.now();
+  });
 `;
 
 async function main() {
@@ -115,13 +147,17 @@ async function main() {
       await host.driver.executeScript(WATCH_UPLOAD);
       const queued = await steps.dropForUpload([dropped]);
       if (queued.join() !== name) throw new Error(`the upload form lists ${queued.join()}`);
+      const timeline = rssTimeline(webProcess);
       const result = await measureStep(watched, async () => {
         await steps.click(button('Upload File'));
-        const run = await host.driver.wait(async () => {
-          const seen = await host.driver.executeScript('return window.__benchUpload');
-          return seen.end > 0 ? seen : undefined;
-        }, 15 * 60000, 'the window upload to complete');
-        return { ms: run.end - run.start, note: `${run.chunks} chunk requests from the page, ${run.progress} host progress events` };
+        await host.driver.manage().setTimeouts({ script: 15 * 60000 });
+        const run = await host.driver.executeAsyncScript('window.__benchUploadDone.then(arguments[arguments.length - 1]);');
+        await host.driver.manage().setTimeouts({ script: 30000 });
+        return {
+          ms: run.end - run.start,
+          note: `${run.chunks} chunk requests from the page, ${run.progress} host progress events`,
+          transferGrowth: growthBetween(timeline(), run.firstEventAt, run.lastEventAt),
+        };
       });
       const record = (await call('GET', '/household/files')).flatMap((f) => f.files ?? []).find((f) => f.name === `${name}.bin`);
       rmSync(dropped, { force: true });
@@ -169,6 +205,8 @@ async function main() {
     console.log('');
     console.log(`throughput window / browser: ${fixed(ratio, 2)}x (goal >= 0.90x: ${ratio >= 0.9 ? 'met' : 'NOT met'})`);
     console.log(`web process peak growth during the window upload: ${fixed(mib(growth), 1)} MiB (goal <= 16 MiB: ${growth <= 16 * MiB ? 'met' : 'NOT met'})`);
+    const transferGrowth = Math.max(...results.filter((r) => r.label.startsWith('window')).map((r) => r.transferGrowth));
+    console.log(`web process growth while the host sent the chunks (first to last progress event): ${fixed(mib(transferGrowth), 1)} MiB`);
     const intact = results.every((r) => r.intact);
     console.log(`stored bytes identical to the source on both paths (SHA-256): ${intact ? 'yes' : 'NO'}`);
     if (!intact) process.exitCode = 1;
