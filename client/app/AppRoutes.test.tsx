@@ -4,7 +4,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { MemoryRouter, useLocation } from 'react-router-dom';
 import { writeTokenSet } from '../core/session/tokens';
-import { AppRoutes } from './AppRoutes';
+import { AppRoutes, startPath } from './AppRoutes';
 import { syncSessionFromStorage } from '../core/session/session';
 import { layoutModeFor, type LayoutMode } from '../core/ui/useLayoutMode';
 
@@ -89,5 +89,19 @@ describe('layout mode', () => {
     [1500, 16, 'wide'],
   ] as const)('%i px at a %i px font is %s', (width, font, mode) => {
     expect(layoutModeFor(width, font)).toBe(mode);
+  });
+});
+
+describe('the path the app starts at', () => {
+  it.each([
+    ['/', false, 'wide', '/login'],
+    ['/index.html', false, 'wide', '/login'],
+    ['/', false, 'narrow', '/signup-or-login'],
+    ['/index.html', true, 'wide', '/workspaces'],
+    // Any other path is left to the routes and their guards.
+    ['/vault', false, 'wide', '/vault'],
+    ['/nowhere', true, 'narrow', '/nowhere'],
+  ] as const)('%s, signed in %s, %s layout: %s', (pathname, signedIn, layout, expected) => {
+    expect(startPath(pathname, signedIn, layout)).toBe(expected);
   });
 });

@@ -31,6 +31,19 @@ export function prefetchSignedInPages(): void {
 
 export const TERMS_PATH = '/terms-of-service-agreement';
 
+/** Where "/" leads: the main tabs when signed in, the sign-in screen of the layout otherwise. */
+export function rootPath(signedIn: boolean, layout: LayoutMode): string {
+  return signedIn ? '/workspaces' : signInPath(layout);
+}
+
+/**
+ * The path the app starts at: "/" and the host's start document "/index.html" lead on before the first
+ * render, so that it renders the first screen at once instead of a redirect to it.
+ */
+export function startPath(pathname: string, signedIn: boolean, layout: LayoutMode): string {
+  return pathname === '/' || pathname === '/index.html' ? rootPath(signedIn, layout) : pathname;
+}
+
 /** Signed in with accepted terms: the page; signed in otherwise: the terms; signed out: sign-in. */
 function Protected({ layout, children }: { layout: LayoutMode; children: ReactNode }) {
   const signedIn = useSession((s) => s.signedIn);
@@ -46,7 +59,7 @@ export function AppRoutes({ layout }: { layout: LayoutMode }) {
   usePhoneNumbersLoaded();
   return (
     <Routes>
-      <Route path="/" element={<Navigate replace to={signedIn ? '/workspaces' : signInPath(layout)} />} />
+      <Route path="/" element={<Navigate replace to={rootPath(signedIn, layout)} />} />
       <Route path="/login" element={<SignInPage />} />
       <Route path="/signup-or-login" element={<SignUpOrLoginPage />} />
       <Route path="/signup" element={<Suspense fallback={null}><SignUpPage /></Suspense>} />

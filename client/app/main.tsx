@@ -6,9 +6,12 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import { startTelemetry } from '../notifications/telemetry/telemetry';
+import { useSession } from '../core/session/session';
 import { queryClient } from '../core/state/queryClient';
 import '../core/state/store/appStore';
+import { currentLayoutMode } from '../core/ui/useLayoutMode';
 import { App } from './App';
+import { startPath } from './AppRoutes';
 import { ErrorBoundary } from './ErrorBoundary';
 import { LateNotifications } from './LateNotifications';
 import { installShellServices } from './shellServices';
@@ -19,6 +22,9 @@ startTelemetry();
 // Installed before the first render so that no request of any screen goes out without the interceptors.
 // The signed-in screens' operations come with their part of the app (signedInOperations.ts).
 installShellServices();
+
+const start = startPath(location.pathname, useSession.getState().signedIn, currentLayoutMode());
+if (start !== location.pathname) history.replaceState(history.state, '', `${start}${location.search}${location.hash}`);
 
 const root = document.getElementById('root');
 if (root) {

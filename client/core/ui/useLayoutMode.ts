@@ -8,9 +8,28 @@ export function layoutModeFor(innerWidth: number, bodyFontSizePx: number): Layou
   return innerWidth / fontSize <= 48 ? 'narrow' : 'wide';
 }
 
-function currentLayoutMode(): LayoutMode {
-  const fontSize = Number.parseFloat(getComputedStyle(document.body).fontSize);
-  return layoutModeFor(window.innerWidth, Number.isFinite(fontSize) ? fontSize : 16);
+// Reading the body's font size brings the document's styles up to date, which every render of the
+// dozens of components asking for the layout would pay for; it is read again only after a resize.
+let bodyFontSizePx: number | undefined;
+let forgetOnResize = true;
+
+function bodyFontSize(): number {
+  if (bodyFontSizePx === undefined) {
+    if (forgetOnResize) {
+      forgetOnResize = false;
+      window.addEventListener('resize', () => {
+        bodyFontSizePx = undefined;
+      });
+    }
+    const fontSize = Number.parseFloat(getComputedStyle(document.body).fontSize);
+    bodyFontSizePx = Number.isFinite(fontSize) ? fontSize : 16;
+  }
+  return bodyFontSizePx;
+}
+
+/** The layout mode of the window as it is now. */
+export function currentLayoutMode(): LayoutMode {
+  return layoutModeFor(window.innerWidth, bodyFontSize());
 }
 
 function subscribe(onChange: () => void): () => void {

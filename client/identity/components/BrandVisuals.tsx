@@ -1,6 +1,8 @@
 // The brand pictures of the identity screens, drawn here so the bundle needs no image files.
 import { Box, Stack, Text } from '@mantine/core';
+import { useEffect, useState } from 'react';
 import { Logo } from '../../core/ui/icons';
+import { afterFirstPaint } from '../../core/ui/lateModule';
 import { TEXTS } from '../identityTexts';
 
 interface Motif {
@@ -34,34 +36,53 @@ function MotifTile({ motif, size }: { motif: Motif; size: number }) {
   );
 }
 
-// One tile holding all ten motifs, staggered, repeated over the panel.
-const COLLAGE_TILE = (() => {
-  const tiles = MOTIFS.map((motif, index) => {
-    const x = (index % 5) * 96 + (Math.floor(index / 5) % 2) * 48;
-    const y = Math.floor(index / 5) * 84 + 18;
-    return `<g transform='translate(${x} ${y})'><rect width='48' height='48' rx='12' fill='${motif.colour}' opacity='.5'/>` +
-      `<g transform='translate(12 12)' fill='none' stroke='white' stroke-opacity='.85' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'><path d='${motif.path}'/></g></g>`;
-  });
-  const svg = `<svg xmlns='http://www.w3.org/2000/svg' width='480' height='168' viewBox='0 0 480 168'>${tiles.join('')}</svg>`;
-  return `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
-})();
+// One tile holding all ten motifs, staggered, repeated over the panel. Drawn as a pattern in the page
+// rather than as an SVG background image, for which WebKit builds a document of its own; and only after
+// the first paint, as painting it takes the window longer than the rest of the sign-in screen.
+const COLLAGE_TILE = MOTIFS.map((motif, index) => {
+  const x = (index % 5) * 96 + (Math.floor(index / 5) % 2) * 48;
+  const y = Math.floor(index / 5) * 84 + 18;
+  return (
+    <g key={motif.name} transform={`translate(${x} ${y})`}>
+      <rect width="48" height="48" rx="12" fill={motif.colour} opacity={0.5} />
+      <g transform="translate(12 12)" fill="none" stroke="white" strokeOpacity={0.85} strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round">
+        <path d={motif.path} />
+      </g>
+    </g>
+  );
+});
+
+function Collage() {
+  return (
+    <svg aria-hidden="true" style={{ position: 'absolute', inset: 0, width: '100%', height: '100%' }}>
+      <defs>
+        <pattern id="talvo-brand-collage" width="480" height="168" patternUnits="userSpaceOnUse">{COLLAGE_TILE}</pattern>
+      </defs>
+      <rect width="100%" height="100%" fill="url(#talvo-brand-collage)" />
+    </svg>
+  );
+}
 
 /** The wide sign-in layout's panel: a collage, the logo and the vision. */
 export function BrandPanel() {
+  const [collage, setCollage] = useState(false);
+  useEffect(() => afterFirstPaint(() => setCollage(true)), []);
   return (
     <Box
       style={{
+        position: 'relative',
         flex: 1,
         minWidth: 0,
         display: 'flex',
         alignItems: 'center',
         justifyContent: 'center',
-        background: `${COLLAGE_TILE} 0 0 / 480px 168px repeat, linear-gradient(160deg, #0b3d91, #1c7ed6)`,
+        background: 'linear-gradient(160deg, #0b3d91, #1c7ed6)',
         color: '#fff',
       }}
       p="xl"
     >
-      <Stack align="center" maw={420} gap="lg" p="xl" style={{ background: 'rgba(11, 61, 145, .72)', borderRadius: 16 }}>
+      {collage && <Collage />}
+      <Stack align="center" maw={420} gap="lg" p="xl" style={{ position: 'relative', background: 'rgba(11, 61, 145, .72)', borderRadius: 16 }}>
         <Box c="white"><Logo letter="#0b3d91" /></Box>
         <Text ta="center" size="lg" fw={500}>{TEXTS.vision}</Text>
       </Stack>
