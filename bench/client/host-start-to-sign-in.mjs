@@ -8,7 +8,8 @@
 // interface bundle built for a fresh talvo-services, loaded through --dev-url from a loopback server
 // that adds one probe script to index.html: the embedded bundle offers no way to report that moment.
 // bare window: talvo_bench_bare_window from spawn to its exit at the first load-finished of the
-// embedded bundle (a plain WebKitGTK window, bench/host/). Rounds alternate; medians are compared.
+// embedded bundle (a plain WebKitGTK window, bench/host/). Rounds alternate (ROUNDS, default 7);
+// medians are compared, and the page's marks show where talvo's time went after navigation.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
