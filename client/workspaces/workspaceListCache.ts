@@ -18,9 +18,24 @@ export function findWorkspace(client: QueryClient, workspaceId: RecordId): Works
   return cachedWorkspaces(client)?.find((w) => sameId(w.workspace_id, workspaceId));
 }
 
+/**
+ * Every local change of the list goes through here. A list load already on its way may have been
+ * answered before the change happened at the services (an event can overtake it), so it is started
+ * again after the change: its older answer must not undo it.
+ */
+function changeList(client: QueryClient, change: (list: Workspace[] | undefined) => Workspace[] | undefined): void {
+  const listKey = queryKeys.getWorkspaces();
+  const loading = client.isFetching({ queryKey: listKey, exact: true }) > 0;
+  client.setQueryData<Workspace[]>(listKey, change);
+  if (!loading) return;
+  const restart = () => client.refetchQueries({ queryKey: listKey, exact: true });
+  // A first load, with nothing listed yet, is kept rather than lost by cancelling; another follows it.
+  void (client.getQueryData(listKey) === undefined ? restart().then(restart) : restart());
+}
+
 /** Edits one workspace of the list; an unknown id or a missing list changes nothing. */
 export function editWorkspace(client: QueryClient, workspaceId: RecordId, edit: (workspace: Workspace) => Workspace): void {
-  client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), (list) => {
+  changeList(client, (list) => {
     if (!list?.some((w) => sameId(w.workspace_id, workspaceId))) return list;
     return list.map((w) => (sameId(w.workspace_id, workspaceId) ? edit(w) : w));
   });
@@ -35,7 +50,7 @@ export function closeWorkspace(workspaceId: RecordId): void {
 /** At the front of the list (replacing an entry with the same id); `emptyMessages` starts its messages cache. */
 export function insertWorkspace(client: QueryClient, workspace: Workspace, { emptyMessages = false } = {}): void {
   const record = { ...workspace, workspace_id: String(workspace.workspace_id) };
-  client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), (list) => [
+  changeList(client, (list) => [
     record,
     ...(list ?? []).filter((w) => !sameId(w.workspace_id, record.workspace_id)),
   ]);
@@ -45,12 +60,11 @@ export function insertWorkspace(client: QueryClient, workspace: Workspace, { emp
   }
 }
 
-/** Closes it, stops list loads that would bring it back, drops it and its per-workspace caches. */
+/** Closes it, drops it (a list load on its way would bring it back) and its per-workspace caches. */
 export function removeWorkspaceLocally(client: QueryClient, workspaceId: RecordId): void {
   const id = String(workspaceId);
   closeWorkspace(id);
-  void client.cancelQueries({ queryKey: queryKeys.getWorkspaces(), exact: true });
-  client.setQueryData<Workspace[]>(queryKeys.getWorkspaces(), (list) => list?.filter((w) => !sameId(w.workspace_id, id)));
+  changeList(client, (list) => list?.filter((w) => !sameId(w.workspace_id, id)));
   for (const queryKey of [
     queryKeys.getWorkspaceMessages({ workspaceId: id }),
     queryKeys.getWorkspaceFiles({ workspaceId: id }),
