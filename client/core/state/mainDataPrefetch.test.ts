@@ -41,6 +41,34 @@ describe('main-data prefetch', () => {
     expect(client.getQueryCache().find({ queryKey: queryKeys.getAllWorkspaceFiles() })).toBeUndefined();
   });
 
+  it('does not undo a list written while it was on its way, but has that list loaded again', async () => {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    let answer: (list: unknown) => void = () => undefined;
+    const group = { workspace_id: 4, name: 'News' };
+    let listLoads = 0;
+    registerDefaultOperations(client, {
+      getWorkspacesWithAllMessages: () => new Promise((resolve) => (answer = resolve)),
+      getAllWorkspaceFiles: () => Promise.resolve([]),
+    });
+    client.setQueryDefaults(queryKeys.getWorkspaces(), {
+      queryFn: () => {
+        listLoads += 1;
+        return Promise.resolve([group, { workspace_id: 1, name: 'Family' }]);
+      },
+    });
+
+    const prefetch = prefetchMainData(client);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    client.setQueryData(queryKeys.getWorkspaces(), [group]);
+    answer(workspaces);
+    await prefetch;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    expect(listLoads).toBe(1);
+    expect(client.getQueryData(queryKeys.getWorkspaces())).toEqual([group, { workspace_id: 1, name: 'Family' }]);
+    expect(client.getQueryData(queryKeys.getWorkspaceMessages({ workspaceId: '1' }))).toEqual({ messages: [{ message_id: 'm1' }], workspaceId: '1' });
+  });
+
   it('leaves the keys of a failed step empty', async () => {
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     registerDefaultOperations(client, {

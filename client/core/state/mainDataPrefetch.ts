@@ -57,6 +57,8 @@ export async function prefetchMainData(client: QueryClient): Promise<void> {
     void prefetchRegistered(client, name);
   }
 
+  const listChanges = () => client.getQueryState(queryKeys.getWorkspaces())?.dataUpdateCount ?? 0;
+  const listChangesBefore = listChanges();
   await prefetchRegistered(client, 'getWorkspacesWithAllMessages');
   const withMessages = client.getQueryData(queryKeys.getWorkspacesWithAllMessages());
   const kept: string[] = [];
@@ -67,7 +69,10 @@ export async function prefetchMainData(client: QueryClient): Promise<void> {
       client.setQueryData(queryKeys.getWorkspaceMessages({ workspaceId }), { messages: split.messages.get(workspaceId), workspaceId });
       kept.push(workspaceId);
     }
-    client.setQueryData(queryKeys.getWorkspaces(), split.workspaces);
+    // A list written meanwhile (a live event, or a load of its own) is newer than this answer may be:
+    // it stays, and is loaded once more rather than undone.
+    if (listChanges() === listChangesBefore) client.setQueryData(queryKeys.getWorkspaces(), split.workspaces);
+    else void client.refetchQueries({ queryKey: queryKeys.getWorkspaces(), exact: true });
     client.removeQueries({ queryKey: queryKeys.getWorkspacesWithAllMessages(), exact: true });
   }
 
