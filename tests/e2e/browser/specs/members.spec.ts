@@ -1,7 +1,7 @@
 // Group membership between two people on their own screens: the owner adds from "Add member", a
 // member proposes two connections that wait for the owner, the owner accepts one and declines the
 // other; a member leaves; the owner deletes the group while the other side watches.
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Page, type Request } from '@playwright/test';
 import { callAs } from '../support/api';
 import { bubble, composer, conversationRow, LIVE, sendFromComposer, unique } from '../support/conversations';
 import { connectAtServices, groupAtServices, nameOf, personAtServices, signedInPerson, tokenOfNumber, type Person } from '../support/people';
@@ -195,6 +195,50 @@ test('a read-only group lists only its owner to a member and takes posts from th
   await expect(bo.page.getByTestId('member-list')).toBeVisible();
   await expect(bo.page.getByRole('button', { name: 'Add member' })).toHaveCount(0);
   await expect(conversationRow(bo.page, group)).toBeVisible();
+
+  await ada.context.close();
+  await bo.context.close();
+});
+
+test('a member added while their conversation list is loading sees the group, and keeps it once the list is loaded again', async ({ browser }) => {
+  const ada = await signedInPerson(browser, 'Ada', 'Adds');
+  const bo = await signedInPerson(browser, 'Bo', 'Loading');
+  await bo.page.getByRole('tab', { name: /Groups/ }).click();
+  const group = unique('Late news');
+
+  // Bo's next list load is answered by the services at once, but the answer is held back until
+  // the group exists: it is older than the event that tells him of it.
+  const isList = (url: string) => new URL(url).pathname.endsWith('/workspace/workspaces');
+  const listUrl = (url: URL) => isList(url.href);
+  let release: () => void = () => undefined;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  let answered: () => void = () => undefined;
+  const loading = new Promise<void>((resolve) => (answered = resolve));
+  let heldRequest: Request | undefined;
+  await bo.page.route(
+    listUrl,
+    async (route) => {
+      if (heldRequest || route.request().method() !== 'GET') return route.fallback();
+      heldRequest = route.request();
+      const response = await route.fetch();
+      answered();
+      await held;
+      await route.fulfill({ response }).catch(() => undefined); // Bo's page may have given up on it.
+    },
+  );
+  // The new connection has Bo's list loaded again.
+  await connectAtServices(ada, bo);
+  await loading;
+  const laterLoad = bo.page.waitForResponse(
+    (response) => isList(response.url()) && response.request().method() === 'GET' && response.request() !== heldRequest && response.ok(),
+  );
+  await groupAtServices(ada, group, [bo]);
+  await expect(conversationRow(bo.page, group)).toBeVisible(LIVE);
+
+  release();
+  await laterLoad;
+  await expect(conversationRow(bo.page, group)).toBeVisible();
+  await bo.page.unroute(listUrl);
 
   await ada.context.close();
   await bo.context.close();
