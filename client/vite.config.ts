@@ -67,15 +67,22 @@ export default defineConfig({
   test: {
     exclude: ['node_modules/**', 'e2e/**'],
     restoreMocks: true,
-    setupFiles: ['test/setup.ts'],
     // Generous for a loaded machine: a test asserts behaviour, never speed.
     testTimeout: 20000,
-    // A browser-like window costs every file that gets one a good part of its start; plain logic runs
-    // without. A .test.ts file that needs the window (storage, events, timers on window) says so
-    // with a first line "// @vitest-environment happy-dom".
+    // A browser-like window and the DOM testing library cost every file that loads them a good part of
+    // its start; plain logic runs without. A .test.ts file that needs the window (storage, events,
+    // timers on window) says so with a first line "// @vitest-environment happy-dom".
     projects: [
-      { extends: true, test: { name: 'components', environment: 'happy-dom', include: ['**/*.test.tsx'] } },
-      { extends: true, test: { name: 'logic', environment: 'node', include: ['**/*.test.ts'] } },
+      {
+        extends: true,
+        test: {
+          name: 'components',
+          environment: 'happy-dom',
+          include: ['**/*.test.tsx'],
+          setupFiles: ['test/setup.ts', 'test/setupDom.ts'],
+        },
+      },
+      { extends: true, test: { name: 'logic', environment: 'node', include: ['**/*.test.ts'], setupFiles: ['test/setup.ts'] } },
     ],
   },
 });
