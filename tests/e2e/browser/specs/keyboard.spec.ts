@@ -20,7 +20,9 @@ import {
   sendAs,
   unique,
   unreadCount,
+  type DemoUser,
 } from '../support/conversations';
+import { connectAtServices, personAtServices, userIdOf, type Person } from '../support/people';
 
 test.describe.configure({ timeout: 120000 });
 
@@ -35,23 +37,40 @@ async function tabTo(page: Page, target: Locator, { back = false, limit = 60 } =
 
 const focused = (page: Page): Locator => page.locator(':focus');
 
+/**
+ * Two connected people of the test's own: how many Tabs a walk takes depends on what the list and the
+ * timeline hold, which the shared demo people's conversations do not keep still between specs.
+ */
+async function connectedPair(): Promise<[DemoUser, DemoUser]> {
+  const [first, second] = await Promise.all([personAtServices('Jordan', 'Walker'), personAtServices('Morgan', 'Walker')]);
+  await connectAtServices(first, second);
+  const asUser = async (person: Person): Promise<DemoUser> => ({
+    userId: await userIdOf(person),
+    e164: person.mobile.e164,
+    firstName: person.first,
+    lastName: person.last,
+  });
+  return [await asUser(first), await asUser(second)];
+}
+
 test('a conversation by the keyboard alone: send, react, edit, copy and delete', async ({ browser }) => {
-  const workspaceId = await directWorkspace(JORDAN, MORGAN);
-  const jordan = await openAs(browser, JORDAN);
-  const { page, context } = jordan;
+  const [walker, friend] = await connectedPair();
+  const workspaceId = await directWorkspace(walker, friend);
+  await sendAs(walker, workspaceId, unique('Hello from before'));
+  const { page, context } = await openAs(browser, walker);
   await context.grantPermissions(['clipboard-read', 'clipboard-write']);
 
-  // Opened once, the read marker is at the newest message; Morgan writes while it is closed.
-  await openConversation(page, fullName(MORGAN));
-  await expect.poll(() => unreadCount(JORDAN, workspaceId), { ...LIVE, message: 'the conversation read' }).toBe(0);
-  await conversationRow(page, fullName(MORGAN)).click();
+  // Opened once, the read marker is at the newest message; the friend writes while it is closed.
+  await openConversation(page, fullName(friend));
+  await expect.poll(() => unreadCount(walker, workspaceId), { ...LIVE, message: 'the conversation read' }).toBe(0);
+  await conversationRow(page, fullName(friend)).click();
   await expect(composer(page)).toHaveCount(0);
   const waiting = unique('Written while you were away');
-  await sendAs(MORGAN, workspaceId, waiting);
-  await expect(conversationRow(page, fullName(MORGAN))).toContainText(waiting.slice(0, 20), LIVE);
+  await sendAs(friend, workspaceId, waiting);
+  await expect(conversationRow(page, fullName(friend))).toContainText(waiting.slice(0, 20), LIVE);
 
-  // The list row by Tab, opened by Enter: the unread messages begin at Morgan's.
-  await tabTo(page, conversationRow(page, fullName(MORGAN)));
+  // The list row by Tab, opened by Enter: the unread messages begin at the friend's.
+  await tabTo(page, conversationRow(page, fullName(friend)));
   await page.keyboard.press('Enter');
   await expect(composer(page)).toBeVisible();
   const unread = page.getByRole('separator', { name: 'unread' });
@@ -102,7 +121,7 @@ test('a conversation by the keyboard alone: send, react, edit, copy and delete',
   await expect(editedMessage.getByText(/^Edited /)).toBeVisible();
   // Focus is back on the message's actions, where the dialog was opened.
   await expect(editedMessage.getByRole('button', { name: 'Message Actions' })).toBeFocused();
-  await expect.poll(async () => (await latestMessages(JORDAN, workspaceId)).map((m) => m.content), LIVE).toContain(edited);
+  await expect.poll(async () => (await latestMessages(walker, workspaceId)).map((m) => m.content), LIVE).toContain(edited);
 
   // Copy: the context-menu key, the arrow keys to the item.
   await page.keyboard.press('ContextMenu');
@@ -129,7 +148,7 @@ test('a conversation by the keyboard alone: send, react, edit, copy and delete',
   await expect(editedMessage).toHaveCount(0);
   // Focus stays in the timeline, on the message before.
   await expect(focused(page)).toHaveAttribute('data-message-row', '');
-  await expect.poll(async () => (await latestMessages(JORDAN, workspaceId)).map((m) => m.content), LIVE).not.toContain(edited);
+  await expect.poll(async () => (await latestMessages(walker, workspaceId)).map((m) => m.content), LIVE).not.toContain(edited);
 
   await context.close();
 });

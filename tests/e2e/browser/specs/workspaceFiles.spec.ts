@@ -190,7 +190,7 @@ test('a secure link is made from the conversation viewer for its file', async ({
   expect((await created).status()).toBe(200);
   expect(request.mobile_numbers).toEqual([recipient.e164]);
   expect(request.files).toHaveLength(1);
-  expect(request.files[0]).toEqual({ file_id: expect.any(String) as string, workspace_id: workspaceId });
+  expect(request.files[0]).toEqual({ file_id: expect.any(String) as unknown as string, workspace_id: workspaceId });
   await expect(dialog.getByText('A secure link has been created')).toBeVisible();
   await context.close();
 });
