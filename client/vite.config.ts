@@ -67,6 +67,8 @@ export default defineConfig({
   test: {
     exclude: ['node_modules/**', 'e2e/**'],
     restoreMocks: true,
+    // Worker threads start a test file in about two thirds of the CPU a forked process takes.
+    pool: 'threads',
     // Generous for a loaded machine: a test asserts behaviour, never speed.
     testTimeout: 20000,
     // A browser-like window and the DOM testing library cost every file that loads them a good part of
