@@ -27,8 +27,11 @@ test('the embedded bundle starts at the sign-in screen', async () => {
     return state.field ? state : undefined;
   }, 'the sign-in screen', 20000);
   assert.deepEqual(signInShown, { origin: 'talvo://localhost', path: '/login', field: true });
-  const png = await host.screenshot('embedded-sign-in');
-  assert.ok(distinctColours(png) > 2, 'the window shows more than a blank page');
+  // The field in the document does not mean its frame is on screen yet: a loaded machine paints later.
+  await eventually(async () => {
+    const png = await host.screenshot('embedded-sign-in');
+    return distinctColours(png) > 2 ? png : undefined;
+  }, 'the window to show more than a blank page', 20000);
 });
 
 test('what the sign-in screen loads after its first paint comes from the embedded bundle too', async () => {
